@@ -35,11 +35,16 @@ void AssignOuter(const FastBlocks& blocks, const ExprPlan& target, Scope& scope,
   blocks.Owner().AssignValue(target, std::move(value), scope, blocks.Context(), false);
 }
 
+// `cell`: the variable's place `current` (a copy) was read from and the result goes to, for
+// an update that may grow the value there (ExprPlan::AssignsBack).
 Value Combined(const FastBlocks& blocks, const ExprPlan& assign, const Value& current,
-               const Value& value) {
+               const Value& value, const Value* cell = nullptr) {
   if (double sum; assign.Binary == BinOp::Add && current.IsNumber() && value.IsNumber() &&
                   PlainNumbers::Arithmetic<BinOp::Add>(current.AsNumber(), value.AsNumber(), sum)) {
     return Value::Number(sum);
+  }
+  if (cell && assign.AssignsBack) {
+    return blocks.Owner().CombineBack(assign, current, value, cell, blocks.Context());
   }
   return blocks.Owner().Combine(assign, current, value, blocks.Context());
 }
@@ -238,7 +243,8 @@ class UpdateExpr final : public Expr {
       for (std::int32_t slot : candidates_) {
         Value& cell = env.Slots[slot];
         if (!cell.IsUnset()) {
-          cell = Combined(blocks_, assign_, cell, value);
+          const Value current = cell;
+          cell = Combined(blocks_, assign_, current, value, &cell);
           return Value();
         }
       }
@@ -260,7 +266,8 @@ class UpdateExpr final : public Expr {
             u"$" + target.Text + u" is not defined, so '" + assign_.Text + u"' can't update it.",
             u"Name");
       }
-      AssignOuter(blocks_, target, *env.In, Combined(blocks_, assign_, current, value));
+      AssignOuter(blocks_, target, *env.In,
+                  Combined(blocks_, assign_, current, value, blocks_.BackCell(env, {}, target)));
       return Value();
     } catch (...) {
       Placement::AtNode(assign_, &blocks_.From());

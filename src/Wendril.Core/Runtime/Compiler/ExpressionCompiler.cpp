@@ -671,14 +671,17 @@ template <BinOp Op>
 class NumberBinaryExpr final : public Expr {
  public:
   NumberBinaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* left,
-                   const Expr* right, std::int32_t left_slot, const Value* right_constant)
+                   const Expr* right, std::int32_t left_slot, const Value* right_constant,
+                   Lex* level)
       : blocks_(blocks),
         node_(node),
         left_(left),
         right_(right),
         left_slot_(left_slot),
         right_constant_(right_constant ? *right_constant : Value()),
-        constant_(right_constant != nullptr) {}
+        constant_(right_constant != nullptr) {
+    if (Op == BinOp::Add && node.AssignsBack && level) back_ = level->Candidates(node.A->Name);
+  }
   const Expr* First() const override { return left_; }
   // The shortcuts past the operands' evaluation count their steps.
   Value Eval(Env& env) const override {
@@ -690,25 +693,30 @@ class NumberBinaryExpr final : public Expr {
           Count();
           right_->Count();
         }
-        return Apply(left, right_constant_);
+        return Apply(env, left, right_constant_);
       }
     }
     Count();
     Value left = left_->Eval(env);
     if (constant_) {
       right_->Count();
-      return Apply(left, right_constant_);
+      return Apply(env, left, right_constant_);
     }
-    return Apply(left, right_->Eval(env));
+    return Apply(env, left, right_->Eval(env));
   }
 
  private:
-  Value Apply(const Value& left, const Value& right) const {
+  Value Apply(Env& env, const Value& left, const Value& right) const {
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
       if (PlainNumbers::Binary<Op>(left.AsNumber(), right.AsNumber(), out)) return out;
     }
     try {
+      // $s = $s + piece: the sum may grow the variable's own value.
+      if (Op == BinOp::Add && node_.AssignsBack) {
+        return blocks_.Owner().BinaryBack(
+            node_, left, right, blocks_.BackCell(env, back_, *node_.A), blocks_.Context());
+      }
       return blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
@@ -722,6 +730,8 @@ class NumberBinaryExpr final : public Expr {
   std::int32_t left_slot_;
   Value right_constant_;
   bool constant_;
+  // The slots of the variable a sum is stored back into (ExprPlan::AssignsBack).
+  std::vector<std::int32_t> back_;
 };
 
 const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
@@ -1097,7 +1107,7 @@ const Expr* MakeNumberBinary(FastBlocks& blocks, const ExprPlan& node, const Exp
     if (slots.size() == 1) left_slot = slots[0];
   }
   const Value* constant = node.B->Op == ExprOp::Constant ? &node.B->Constant : nullptr;
-  return blocks.Make<NumberBinaryExpr<Op>>(blocks, node, left, right, left_slot, constant);
+  return blocks.Make<NumberBinaryExpr<Op>>(blocks, node, left, right, left_slot, constant, level);
 }
 
 const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
@@ -1111,6 +1121,18 @@ const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* lef
 }  // namespace
 
 const Expr* FastBlocks::Constant(Value value) { return Make<ConstantExpr>(std::move(value)); }
+
+Value* FastBlocks::BackCell(Env& env, const std::vector<std::int32_t>& candidates,
+                            const ExprPlan& variable) const {
+  for (std::int32_t slot : candidates) {
+    Value& cell = env.Slots[slot];
+    if (!cell.IsUnset()) return &cell;
+  }
+  if (interpreter_.ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
+  bool plain = false;
+  Value* cell = env.In.SlotHinted(variable.Name, variable.SlotHint, plain);
+  return plain ? cell : nullptr;
+}
 
 Value FastBlocks::ReadField(const Env& env, std::int32_t self, std::int32_t place,
                             const ExprPlan& node) const {

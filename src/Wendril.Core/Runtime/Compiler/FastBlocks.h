@@ -61,6 +61,12 @@ class FastBlocks final : public BodyCompiler {
   // for the scope) for anything else.
   Value MemberPast(const ExprPlan& node, const Value& target, Scope& scope) const;
 
+  // The place a compiled update of `variable` reads it from and stores into: its innermost
+  // set slot among `candidates`, else its plain scope variable while no thread was spawned;
+  // null when neither holds it plainly. For Interpreter::CombineBack and BinaryBack.
+  Value* BackCell(Env& env, const std::vector<std::int32_t>& candidates,
+                  const ExprPlan& variable) const;
+
   // A field of a method's receiver in a body compiled for its type's fields (GetMethod): read
   // at its place in the record the `self` slot holds, else by name; stored as the record's own
   // store, converted and checked there, in place when nothing else watches the record. Errors

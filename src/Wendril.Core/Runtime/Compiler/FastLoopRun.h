@@ -453,6 +453,7 @@ class PlanBuilder {
   const FStmt* Statement(const Stmt& stmt);
   const FStmt* Do(const Stmt& stmt);
   bool Plain(const ExprPlan* node) const;
+  bool Quiet(const ExprPlan* node) const;
   bool Same(const ExprPlan* a, const ExprPlan* b) const;
   FStmt* Bump(const Stmt& stmt);
   FStmt* DoOf(const Stmt& stmt);

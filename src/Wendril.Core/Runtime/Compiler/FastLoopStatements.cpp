@@ -337,6 +337,59 @@ class PushBack final : public FStmt {
   const Module& module_;
 };
 
+// $name += piece, or $name = $name + piece with a piece that reads nothing it could change: a
+// text, list or map held by the local and its variable alone grows in place (the push's rule),
+// so building one a piece at a time stays linear; anything else is the operator's new value.
+class AddBack final : public FStmt {
+ public:
+  AddBack(const Stmt& shape, std::int32_t var, const OExpr* piece, const ExprPlan& node,
+          bool update, Module& module)
+      : FStmt(shape), var_(var), piece_(piece), node_(node), update_(update), module_(module) {}
+  Completion Run(Frame& f) const override {
+    Value piece;
+    f.Extra = 0;
+    try {
+      piece = piece_->O(f);
+    } catch (const Bail&) {
+      return f.Around(S, [&] { return General(f); });
+    }
+    Value& local = f.Locals[var_].O;
+    // Grown only once the steps are counted, which may leave the statement to the general way.
+    const bool grows =
+        f.Owner->HeldBy(local, f.Cells[var_]) && Interpreter::Growable(local, piece, update_);
+    Value sum;
+    if (!grows) {
+      try {
+        sum = Summed(f, local, piece);
+      } catch (const Bail&) {
+        return f.Around(S, [&] { return General(f); });
+      }
+    }
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
+    if (grows) Interpreter::AddInPlace(local, piece, update_, sum);
+    local = std::move(sum);
+    return Completion::Normal;
+  }
+
+ private:
+  // The update's or the sum's general rule; an error is the general statement's to report.
+  [[gnu::noinline]] Value Summed(Frame& f, const Value& local, const Value& piece) const {
+    if (!update_) return Operated(f, BinOp::Add, local, piece, node_, module_);
+    try {
+      return f.Owner->Combine(node_, local, piece, EvalContext{&module_});
+    } catch (const WendrilException&) {
+      Fail();
+    }
+  }
+
+  std::int32_t var_;
+  const OExpr* piece_;
+  // The update, or the sum.
+  const ExprPlan& node_;
+  bool update_;
+  Module& module_;
+};
+
 // A boxed statement the general way: its one statement, or its if chain's parts.
 Completion RunGeneral(const Stmt& s, Frame& f) {
   if (s.Parts.empty()) return s.General->Run(*f.E, {}).Flow;
@@ -729,6 +782,18 @@ bool PlanBuilder::Plain(const ExprPlan* node) const {
          (node->Op == ExprOp::Variable && shape_.VarOf.count(node) != 0);
 }
 
+// A constant, a local, or operators, templates and list literals over those (no script code
+// runs for an operator): read before the variable it is added to, as a sum stored back reads
+// them (AddBack), it sees and changes what reading it after would.
+bool PlanBuilder::Quiet(const ExprPlan* node) const {
+  if (node->Op == ExprOp::Binary) return Quiet(node->A) && Quiet(node->B);
+  if (node->Op != ExprOp::List && (node->Op != ExprOp::Template || node->Inclusive)) {
+    return Plain(node);
+  }
+  return std::all_of(node->Items.begin(), node->Items.end(),
+                     [&](const ExprPlan* item) { return Quiet(item); });
+}
+
 bool PlanBuilder::Same(const ExprPlan* a, const ExprPlan* b) const {
   if (a->Op == ExprOp::Variable && b->Op == ExprOp::Variable) {
     return shape_.VarOf.count(a) != 0 && shape_.VarOf.count(b) != 0 &&
@@ -818,7 +883,19 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     const TV item = Expression(action->B->Arguments[0].Value);
     return plan_.Make<PushBack>(stmt, var, Box(item), module_);
   }
+  // $s = $s + piece and $s += piece: the variable's own value may grow (AddBack). A duration
+  // added to a date keeps its typed form.
+  auto grows = [](const TV& piece) { return piece.T != tDuration && piece.T != tFlag; };
+  if (const ExprPlan* sum = action->B;
+      plan_.Kinds[var] == kObject && action->PlainStore && sum->AssignsBack && Quiet(sum->B)) {
+    if (const TV piece = Expression(sum->B); grows(piece)) {
+      return plan_.Make<AddBack>(stmt, var, Box(piece), *sum, false, module_);
+    }
+  }
   TV value = Expression(action->B);
+  if (plan_.Kinds[var] == kObject && !action->PlainStore && action->AssignsBack && grows(value)) {
+    return plan_.Make<AddBack>(stmt, var, Box(value), *action, true, module_);
+  }
   // The common counter and sum: a whole variable changed in place.
   if (!action->PlainStore && plan_.Kinds[var] == kWhole && value.T == tWhole &&
       (action->Binary == BinOp::Add || action->Binary == BinOp::Subtract)) {

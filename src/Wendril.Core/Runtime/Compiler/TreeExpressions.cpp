@@ -231,13 +231,15 @@ template <BinOp Op>
 class ArithmeticExpr final : public TreeExpr {
  public:
   ArithmeticExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
-                 const TreeExpr* right)
+                 const TreeExpr* right, Lex& level)
       : blocks_(blocks),
         node_(node),
         left_(left),
         right_(right),
         left_slot_(left->OwnSlot()),
-        right_slot_(right->OwnSlot()) {}
+        right_slot_(right->OwnSlot()) {
+    if (Op == BinOp::Add && node.AssignsBack) back_ = level.Candidates(node.A->Name);
+  }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
     double number;
@@ -291,7 +293,7 @@ class ArithmeticExpr final : public TreeExpr {
     double b;
     Value right;
     if (Operand(right_, right_slot_, env, b, right)) right = Value::Number(b);
-    return General(left, right, number, value);
+    return General(left, right, number, value, &env);
   }
   // The right side not a number (in `value`).
   [[gnu::noinline]] bool RightOther(double a, double& number, Value& value) const {
@@ -302,9 +304,17 @@ class ArithmeticExpr final : public TreeExpr {
   [[gnu::noinline]] bool Numbers(double a, double b, double& number, Value& value) const {
     return General(Value::Number(a), Value::Number(b), number, value);
   }
-  bool General(const Value& left, const Value& right, double& number, Value& value) const {
+  // `env` given for a left side that is no number: `$s = $s + piece` may grow the variable's
+  // own value then.
+  bool General(const Value& left, const Value& right, double& number, Value& value,
+               Env* env = nullptr) const {
     try {
-      value = blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+      if (Op == BinOp::Add && node_.AssignsBack && env) {
+        value = blocks_.Owner().BinaryBack(
+            node_, left, right, blocks_.BackCell(*env, back_, *node_.A), blocks_.Context());
+      } else {
+        value = blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+      }
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
@@ -321,6 +331,8 @@ class ArithmeticExpr final : public TreeExpr {
   const TreeExpr* right_;
   std::int32_t left_slot_;
   std::int32_t right_slot_;
+  // The slots of the variable a sum is stored back into (ExprPlan::AssignsBack).
+  std::vector<std::int32_t> back_;
 };
 
 template <BinOp Op>
@@ -1378,7 +1390,7 @@ const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level) {
         if constexpr (IsComparison(Op)) {
           return blocks.Make<CompareExpr<Op>>(blocks, node, left, right);
         } else {
-          return blocks.Make<ArithmeticExpr<Op>>(blocks, node, left, right);
+          return blocks.Make<ArithmeticExpr<Op>>(blocks, node, left, right, level);
         }
       },
       []() -> const TreeExpr* { return nullptr; });

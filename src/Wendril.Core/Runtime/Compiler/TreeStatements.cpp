@@ -602,6 +602,12 @@ class SlotAssign final : public Expr {
         return Value();
       }
       if (plain) value = Value::Number(number);
+      if (assign_.AssignsBack) {
+        // Read as a copy, so that the update may grow the value the slot alone holds.
+        const Value current = *cell;
+        *cell = blocks_.Owner().CombineBack(assign_, current, value, cell, blocks_.Context());
+        return Value();
+      }
       *cell = blocks_.Owner().Combine(assign_, *cell, value, blocks_.Context());
       return Value();
     } catch (...) {

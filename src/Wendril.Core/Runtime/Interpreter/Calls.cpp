@@ -926,16 +926,26 @@ bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scop
                                const Value* stored_back) const {
   const HeapObject* object = receiver.Object();
   if (!object) return false;
+  // Only the variable or entry the result replaces may hold it besides the call, looked up
+  // only when it could answer; checked after the arguments ran, since they may have copied it.
+  const Value* slot = nullptr;
+  if (object->RefCount() == 2 && !threaded_.load(std::memory_order_relaxed)) {
+    if (node.AssignsBackEntry) return HeldInEntry(object, *node.A, scope);
+    if (node.AssignsBack) {
+      slot = stored_back ? stored_back : scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
+    }
+  }
+  return HeldBy(receiver, slot);
+}
+
+bool Interpreter::HeldBy(const Value& held, const Value* cell) const {
+  const HeapObject* object = held.Object();
+  if (!object) return false;
   const std::uint32_t refs = object->RefCount();
   if (refs == 1) return true;
-  // Only the variable or entry the result replaces may hold it besides the call; checked after
-  // the arguments ran, since they may have copied it.
-  if (refs != 2 || threaded_.load(std::memory_order_relaxed)) return false;
-  if (node.AssignsBackEntry) return HeldInEntry(object, *node.A, scope);
-  if (!node.AssignsBack) return false;
-  const Value* slot =
-      stored_back ? stored_back : scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
-  return slot && slot->Object() == object;
+  // `held` must be a copy: the variable's own value beside another holder is shared.
+  return refs == 2 && cell && cell != &held && cell->Object() == object &&
+         !threaded_.load(std::memory_order_relaxed);
 }
 
 bool Interpreter::HeldInEntry(const HeapObject* object, const ExprPlan& place, Scope& scope) {

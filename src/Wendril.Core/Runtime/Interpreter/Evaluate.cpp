@@ -119,6 +119,9 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         // Held here: the operator may run code that changes the variables they came from.
         if (&left != &left_held) left_held = left;
         if (&right != &right_held) right_held = right;
+        if (node.AssignsBack) {
+          return BinaryBack(node, left_held, right_held, BackCell(node, scope), context);
+        }
         return Binary(node.Binary, left_held, right_held, node, context);
       } catch (WendrilException& error) {
         NodeLeft(error, node, context);
@@ -360,6 +363,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
         if (PlainNumbers::Binary(node.Binary, left.AsNumber(), right.AsNumber(), result))
           return result;
       }
+      if (node.AssignsBack) return BinaryBack(node, left, right, BackCell(node, scope), context);
       return Binary(node.Binary, left, right, node, context);
     }
     case ExprOp::And: {
@@ -814,7 +818,9 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
     AssignValue(target, combined, scope, context, false);
     return combined;
   }
-  Value combined = Combine(node, current, value, context);
+  Value combined = node.AssignsBack
+                       ? CombineBack(node, current, value, BackCell(node, scope), context)
+                       : Combine(node, current, value, context);
   AssignValue(target, combined, scope, context, false);
   return combined;
 }

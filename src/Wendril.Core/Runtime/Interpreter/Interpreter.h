@@ -605,14 +605,39 @@ class Interpreter {
   // A compound assignment's new value from the target's current value.
   Value Combine(const ExprPlan& node, const Value& current, const Value& value,
                 const EvalContext& context);
+  // Combine, and Binary for a sum `$name = $name + value`, for a node that AssignsBack:
+  // `current` (a copy the caller holds, never a reference into a variable) grows in place
+  // when it and `cell`, the variable's place the result is stored into, are its only holders
+  // (HeldBy), so a text, list or map built a piece at a time in a loop stays linear.
+  Value CombineBack(const ExprPlan& node, const Value& current, const Value& value,
+                    const Value* cell, const EvalContext& context);
+  Value BinaryBack(const ExprPlan& node, const Value& left, const Value& right, const Value* cell,
+                   const EvalContext& context);
+  // Whether `held`, a copy the caller holds, is held by it alone or by it and `cell`, the plain
+  // variable its result replaces (null when none is known), while no thread was spawned.
+  bool HeldBy(const Value& held, const Value* cell) const;
+  // The plain variable an AssignsBack node's result replaces, for CombineBack and BinaryBack:
+  // null while threads share values.
+  Value* BackCell(const ExprPlan& node, Scope& scope) {
+    if (threaded_.load(std::memory_order_relaxed)) return nullptr;
+    return scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
+  }
+  // `left + right` in `left`'s own object, for a caller that knows nobody else sees it: a text
+  // grows at its end (TextObject::Append), a plain list takes the items, a plain map the
+  // members; with `update`, a value that is no list is one more item of a list (`$xs += 4`).
+  // False, `result` untouched, when the general operator must decide, as Growable tells
+  // beforehand.
+  static bool AddInPlace(const Value& left, const Value& right, bool update, Value& result);
+  static bool Growable(const Value& left, const Value& right, bool update);
   // The item of an unshared plain map under a text key, or of an unshared plain list at a whole
   // index, to read and change in place; null for any other object or key, or while threads
   // share values.
   Value* PlainItem(const Value& object, const Value& key);
-  // A compound assignment of two numbers into the item PlainItem found for the target (its
-  // current value `current`), written there, with the steps that evaluating the target's object
-  // and key once more would count. False, changing nothing, wherever that store could differ
-  // from the general one (then it runs).
+  // A compound assignment of two numbers, or a `+=` that grows the item's own text, list or map
+  // (AddInPlace, when the item and `current` alone hold it), into the item PlainItem found for
+  // the target (its current value `current`), written there, with the steps that evaluating the
+  // target's object and key once more would count. False, changing nothing, wherever that store
+  // could differ from the general one (then it runs).
   bool UpdateInPlace(const ExprPlan& node, Value* item, const Value& current, const Value& value,
                      Scope& scope, Value& combined);
   // Stores into a member (no index) or an item of an evaluated object.

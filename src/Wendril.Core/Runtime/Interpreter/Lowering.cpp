@@ -991,6 +991,13 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
                  SameEntry(*plan.A, *plan.B->A)) {
         const_cast<ExprPlan&>(*plan.B).AssignsBackEntry = true;
       }
+      // $s = $s + piece, and $s += piece: the sum replaces the variable its left side is.
+      if (plan.PlainStore && plan.A->Op == ExprOp::Variable && plan.B->Op == ExprOp::Binary &&
+          plan.B->Binary == BinOp::Add && plan.B->A && plan.B->A->Op == ExprOp::Variable &&
+          plan.B->A->Name == plan.A->Name) {
+        const_cast<ExprPlan&>(*plan.B).AssignsBack = true;
+      }
+      plan.AssignsBack = plan.Binary == BinOp::Add && plan.A->Op == ExprOp::Variable;
       return &plan;
     }
     case ExprKind::Argument:

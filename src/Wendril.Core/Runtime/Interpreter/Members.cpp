@@ -512,7 +512,9 @@ Value* Interpreter::PlainItem(const Value& object, const Value& key) {
 
 bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& current,
                                 const Value& value, Scope& scope, Value& combined) {
-  if (!item || !current.IsNumber() || !value.IsNumber() || node.Text == u"?\?=") return false;
+  if (!item || node.Text == u"?\?=") return false;
+  const bool numbers = current.IsNumber() && value.IsNumber();
+  if (!numbers && (node.Binary != BinOp::Add || !HeldBy(current, item))) return false;
   const ExprPlan& target = *node.A;
   // The store's own checks: a constant variable at the chain's root fails there.
   const ExprPlan* root = target.A;
@@ -526,8 +528,13 @@ bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& 
     steps += 1;
   }
   if (steps <= 0 ||
-      !PlainNumbers::Binary(node.Binary, current.AsNumber(), value.AsNumber(), combined) ||
+      (numbers &&
+       !PlainNumbers::Binary(node.Binary, current.AsNumber(), value.AsNumber(), combined)) ||
       !StepsClear(steps)) {
+    return false;
+  }
+  if (!numbers && !AddInPlace(current, value, true, combined)) {
+    TakeBackSteps(steps);
     return false;
   }
   *item = combined;

@@ -1,11 +1,14 @@
 // The one Binary of every operator on every kind of value: the table of
 // special cases, then exact whole-number arithmetic for the rest.
+#include <typeinfo>
+
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/TextBuilder.h"
 #include "Wendril.Core/Runtime/Values/TextObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -90,6 +93,10 @@ std::vector<Value> ItemsOfAny(const Value& value) {
 }
 
 // The kinds a native type's value may have.
+// The most items `+` joins into one list: far past any real list, well under what a machine
+// holds.
+constexpr std::size_t kMaxJoinedItems = 50'000'000;
+
 bool IsNativeKind(ValueKind kind) {
   return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
 }
@@ -182,7 +189,7 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
       }
       if (left.IsList() && right.IsList()) {
         const std::size_t total = Values::ListCount(left) + Values::ListCount(right);
-        if (total > 50000000) {
+        if (total > kMaxJoinedItems) {
           throw Fail(node, context,
                      u"Joining these lists would make one of more than 50000000 items" +
                          Where(node) + u".",
@@ -352,6 +359,74 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
       break;
   }
   throw Fail(node, context, u"Unknown operator '" + node.Text + u"'.", u"Syntax");
+}
+
+bool Interpreter::Growable(const Value& left, const Value& right, bool update) {
+  const HeapObject* const object = left.Object();
+  if (!object || object->IsShared()) return false;
+  const ValueKind kind = left.Kind();
+  if (kind == ValueKind::Text) {
+    if (right.IsText()) {
+      return left.TextView().size() + right.TextView().size() <= TextObject::kMaxLength;
+    }
+    // A number's text (309 digits at most, as no exponent is written) or a truth's is short;
+    // near the limit the general `+` measures it.
+    return (right.IsNumber() || right.IsBool()) &&
+           left.TextView().size() + 400 <= TextObject::kMaxLength;
+  }
+  if (kind == ValueKind::List) {
+    // A value that is no list joins a list only as an update's one more item.
+    if (!right.IsList()) return update;
+    return Values::ListCount(left) + Values::ListCount(right) <= kMaxJoinedItems;
+  }
+  // A plain map only: a record or a map of a native type keeps its own rules.
+  return kind == ValueKind::Map && right.IsMap() && typeid(*object) == typeid(MapObject);
+}
+
+bool Interpreter::AddInPlace(const Value& left, const Value& right, bool update, Value& result) {
+  if (!Growable(left, right, update)) return false;
+  HeapObject* const object = left.Object();
+  if (left.IsText()) {
+    auto& text = *static_cast<TextObject*>(object);
+    if (right.IsText()) {
+      result = Value::Object(TextObject::Append(text, right.TextView()));
+    } else {
+      TextBuilder piece;
+      piece.AppendValue(right);
+      result = Value::Object(TextObject::Append(text, piece.View()));
+    }
+    return true;
+  }
+  if (left.Kind() == ValueKind::List) {
+    auto& list = *static_cast<ListObject*>(object);
+    if (!right.IsList()) {
+      list.Append(right);
+    } else {
+      // Counted first: a list joined to itself takes its items as they were.
+      const std::size_t count = Values::ListCount(right);
+      list.Reserve(list.Count() + count);
+      for (std::size_t i = 0; i < count; ++i) list.Append(Values::ListAt(right, i));
+    }
+  } else {
+    static_cast<MapObject*>(object)->SetAll(*right.As<MapObject>());
+  }
+  result = left;
+  return true;
+}
+
+Value Interpreter::BinaryBack(const ExprPlan& node, const Value& left, const Value& right,
+                              const Value* cell, const EvalContext& context) {
+  if (Value grown; HeldBy(left, cell) && AddInPlace(left, right, false, grown)) return grown;
+  return Binary(node.Binary, left, right, node, context);
+}
+
+Value Interpreter::CombineBack(const ExprPlan& node, const Value& current, const Value& value,
+                               const Value* cell, const EvalContext& context) {
+  if (Value grown; node.Binary == BinOp::Add && HeldBy(current, cell) &&
+                   AddInPlace(current, value, true, grown)) {
+    return grown;
+  }
+  return Combine(node, current, value, context);
 }
 
 }  // namespace Wendril::Core

@@ -2,11 +2,13 @@
 // computed once on first use. Map keys and set items hash through it, so a
 // key text used again costs no rehash. The characters live in the same
 // allocation as the object: a text costs one allocation, not two, and a short
-// one comes from `SmallBlocks` rather than the heap.
+// one comes from `SmallBlocks` rather than the heap. A text that only its
+// builder holds may grow at its end (`Append`): nobody else can see it change.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -43,6 +45,13 @@ class TextObject final : public HeapObject {
     return made;
   }
 
+  // `text` + `piece`, for a caller whose copy of `text` and the variable the sum replaces are
+  // its only holders, so that nobody sees it change: the piece is written in the text's spare
+  // room when it fits, else the sum moves to a new text with room for as many units again, so
+  // a text built by appending copies each unit a bounded number of times. Null when the sum
+  // would pass `kMaxLength` (the general `+` reports that).
+  static Ref<TextObject> Append(TextObject& text, std::u16string_view piece);
+
   std::u16string_view Text() const noexcept { return {Chars(), size_}; }
   std::u16string_view View() const noexcept { return Text(); }
   std::size_t Size() const noexcept { return size_; }
@@ -63,30 +72,43 @@ class TextObject final : public HeapObject {
   // The object was placed in a block sized for its characters: the size is read before the
   // object ends, and the block goes back where it came from.
   static void operator delete(TextObject* text, std::destroying_delete_t) noexcept {
-    const std::size_t bytes = BytesFor(text->size_);
+    const std::size_t bytes = BytesFor(text->room_);
     text->~TextObject();
     SmallBlocks::Free(text, bytes);
   }
 
  private:
-  TextObject(std::size_t size, std::uint64_t hash) noexcept
-      : HeapObject(ValueKind::Text), size_(size), hash_(hash) {}
+  TextObject(std::uint32_t size, std::uint32_t room, std::uint64_t hash) noexcept
+      : HeapObject(ValueKind::Text), size_(size), room_(room), hash_(hash) {}
 
   static constexpr std::size_t BytesFor(std::size_t size) noexcept {
     return sizeof(TextObject) + size * sizeof(char16_t);
   }
-  // Room for `size` units, not yet written.
+  // A text of `size` units, not yet written, in room for `room` (at least `size`).
   static Ref<TextObject> Allocate(std::size_t size, std::uint64_t hash = 0) {
-    auto* object = new (SmallBlocks::Allocate(BytesFor(size))) TextObject(size, hash);
+    return Allocate(size, size, hash);
+  }
+  static Ref<TextObject> Allocate(std::size_t size, std::size_t room, std::uint64_t hash) {
+    // Sizes are kept in 32 bits, which keeps the object at 32 bytes; no text reaches 4G units.
+    if (room > std::numeric_limits<std::uint32_t>::max()) [[unlikely]]
+      throw std::bad_alloc();
+    auto* object = new (SmallBlocks::Allocate(BytesFor(room)))
+        TextObject(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(room), hash);
     object->AdoptNew();
     return Ref<TextObject>::Adopt(object);
   }
   std::uint64_t ComputeHash() const noexcept;
   const char16_t* Chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
+  char16_t* Units() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
 
-  const std::size_t size_;
+  // Only `Append` changes the size, and only while the caller holds the text alone.
+  std::uint32_t size_;
+  // The units the allocation holds: `size_` and the spare room after it.
+  const std::uint32_t room_;
   // 0 until computed; a race only computes the same number twice.
   mutable std::atomic<std::uint64_t> hash_;
 };
+
+static_assert(sizeof(TextObject) == 32, "a text's header is its count, kind, sizes and hash");
 
 }  // namespace Wendril::Core

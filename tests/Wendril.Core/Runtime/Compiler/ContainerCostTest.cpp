@@ -1,7 +1,8 @@
 // What loops that push to a list cost in memory, in every mode: a lambda made in the loop must
 // not make each push copy the list (the compiled tiers once gave lambdas a copy of every
-// variable, so the list had a second holder), and closures that hold the scope they were made
-// in must be freed while the script runs. Each program runs at two sizes and the heap it asked
+// variable, so the list had a second holder), a text, list or map built a piece at a time must
+// grow in place, and closures that hold the scope they were made in must be freed while the
+// script runs. Each program runs at two sizes and the heap it asked
 // for and the most it held at once are compared: twice the turns may cost about twice as much,
 // never four times. The suite runs a second time with fast loops off (CMakeLists.txt).
 #include <malloc.h>
@@ -162,6 +163,42 @@ TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
     // as much at twice the turns.
     EXPECT_LT(large.Asked, 2.5 * small.Asked);
     EXPECT_LT(large.MostHeld, 2.5 * small.MostHeld);
+  });
+}
+
+// Texts, lists and maps built a piece at a time by an update of their variable or a sum stored
+// back into it, in a function and at the top level. Each ends
+// with 2N units, items or keys. Texts past a few hundred units and lists and maps past a few
+// items come from the heap, so copying the whole value on each turn asks for four times as
+// much at twice the turns.
+const Program kBuilds[] = {
+    {"a text by +=",
+     "fn main() {\n  $s = \"\"\n  for i in 0..N {\n    $s += \"ab\"\n  }\n"
+     "  echo $s->count()\n}\n"},
+    {"a text by a sum stored back",
+     "fn main() {\n  $s = \"\"\n  for i in 0..N {\n    $s = $s + \"ab\"\n  }\n"
+     "  echo $s->count()\n}\n"},
+    {"a text by += of a template at the top level",
+     "$s = \"\"\nfor i in 0..N {\n  $s += \"{$i % 10}b\"\n}\necho $s->count()\n"},
+    {"a text by sums of numbers at the top level",
+     "$s = \"\"\nfor i in 0..N {\n  $s = $s + $i % 10\n  $s = $s + 7\n}\necho $s->count()\n"},
+    {"a list by += of a list",
+     "fn main() {\n  $xs = []\n  for i in 0..N {\n    $xs += [$i, 1]\n  }\n"
+     "  echo $xs->count()\n}\n"},
+    {"a list by sums and items at the top level",
+     "$xs = []\nfor i in 0..N {\n  $xs = $xs + [$i]\n  $xs += $i\n}\necho $xs->count()\n"},
+    {"a map merged two keys at a time",
+     "fn main() {\n  $m = {}\n  for i in 0..N {\n    $one = {}\n    $one[\"k{$i}\"] = 1\n"
+     "    $one[\"j{$i}\"] = 2\n    $m = $m + $one\n  }\n  echo $m->count()\n}\n"},
+};
+
+TEST(ContainerCosts, ValuesBuiltAPieceAtATimeAreNotCopiedEachTurn) {
+  EachInEveryMode(kBuilds, [](const Program& program, Compilation mode) {
+    const Cost small = Measure(program.Text, 3000, mode);
+    const Cost large = Measure(program.Text, 6000, mode);
+    EXPECT_EQ(small.Output, "6000\n");
+    EXPECT_EQ(large.Output, "12000\n");
+    EXPECT_LT(large.Asked, 2.5 * small.Asked);
   });
 }
 
