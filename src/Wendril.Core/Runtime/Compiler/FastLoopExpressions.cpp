@@ -1535,6 +1535,9 @@ TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b) {
     case BinOp::FloorDivide:
       out.N = plan_.Make<NBinary<BinOp::FloorDivide>>(x, y);
       break;
+    case BinOp::Power:
+      out.N = plan_.Make<NBinary<BinOp::Power>>(x, y);
+      break;
     default:
       throw NotFast{};
   }

@@ -404,7 +404,8 @@ inline std::uint8_t KindOfType(Type type) {
 }
 
 inline Type ArithmeticType(BinOp op, Type a, Type b) {
-  if (op == BinOp::Divide || op == BinOp::FloorDivide) return tNumber;
+  // A power of whole numbers may have a fraction (2 ** -1) or pass 2^53.
+  if (op == BinOp::Divide || op == BinOp::FloorDivide || op == BinOp::Power) return tNumber;
   return a == tWhole && b == tWhole ? tWhole : tNumber;
 }
 

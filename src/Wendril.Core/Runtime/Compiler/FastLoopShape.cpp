@@ -41,21 +41,6 @@ bool IsCore(const ElementPlan& element) {
          element.Definition->Info.Package == u"Wendril.Core";
 }
 
-bool Arithmetic(BinOp op) {
-  switch (op) {
-    case BinOp::Add:
-    case BinOp::Subtract:
-    case BinOp::Multiply:
-    case BinOp::Divide:
-    case BinOp::Modulo:
-    case BinOp::FloorModulo:
-    case BinOp::FloorDivide:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A statement that was boxed after the shape was begun: the build starts
 // again with it boxed from the start, so nothing of the failed attempt stays.
 struct Restart {};
@@ -297,7 +282,7 @@ class Builder {
         Expression(node->A, level);
         return;
       case ExprOp::Binary:
-        if (!Arithmetic(node->Binary) && !IsComparison(node->Binary)) throw NotFast{};
+        if (!IsArithmetic(node->Binary) && !IsComparison(node->Binary)) throw NotFast{};
         // Texts are only joined and compared for equality here.
         if ((TextKey(node->A) || TextKey(node->B)) && node->Binary != BinOp::Add &&
             node->Binary != BinOp::Equal && node->Binary != BinOp::NotEqual) {
@@ -575,7 +560,7 @@ class Builder {
     const ExprPlan* target = action->A;
     if (!target || !action->B) throw NotFast{};
     // A compound store (+=, -=, ...) reads the item or field it changes.
-    const bool compound = !action->PlainAssign && Arithmetic(action->Binary);
+    const bool compound = !action->PlainAssign && IsArithmetic(action->Binary);
     // list[index] = value (or op=) into a list or map variable, or into the list or map a
     // variable's item is ($grid[$y][$x] = value).
     if (target->Op == ExprOp::Index && (action->PlainAssign || compound) && target->A &&
@@ -603,7 +588,7 @@ class Builder {
       return;
     }
     if (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier) throw NotFast{};
-    if (!action->PlainStore && !Arithmetic(action->Binary)) throw NotFast{};
+    if (!action->PlainStore && !IsArithmetic(action->Binary)) throw NotFast{};
     if (IsPushBack(*action)) {
       // A native list type that declares push would answer it first.
       const NativeHooks& hooks = NativeHooks::Get();

@@ -7,8 +7,9 @@
 
 namespace Wendril::Core {
 
-// Add, subtract, multiply, the truncated remainder and the two divisions: the operators whose
-// number forms are one double operation and a check (the result below 2^53, a divisor not 0).
+// Add, subtract, multiply, the truncated remainder, the two divisions and the power: the
+// operators whose number forms are one double operation and a check (the result below 2^53, a
+// divisor not 0).
 template <class Make, class Otherwise>
 decltype(auto) ForArithmetic(BinOp op, Make&& make, Otherwise&& otherwise) {
   switch (op) {
@@ -24,6 +25,8 @@ decltype(auto) ForArithmetic(BinOp op, Make&& make, Otherwise&& otherwise) {
       return make.template operator()<BinOp::Divide>();
     case BinOp::FloorDivide:
       return make.template operator()<BinOp::FloorDivide>();
+    case BinOp::Power:
+      return make.template operator()<BinOp::Power>();
     default:
       return otherwise();
   }

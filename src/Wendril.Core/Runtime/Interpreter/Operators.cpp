@@ -174,6 +174,12 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   const Value& right = Values::Unwrap(right_in);
   const std::u16string_view text = OperatorText(op);
   auto label = [&] { return u"'" + std::u16string(text) + u"'" + Where(node); };
+  // The label names the operator and the expression in a conversion's error, which two numbers
+  // never raise: it is built only for operands of other kinds.
+  auto arithmetic = [&](ArithOp arith) {
+    if (left.IsNumeric() && right.IsNumeric()) return WholeNumbers::Apply(arith, left, right, {});
+    return WholeNumbers::Apply(arith, left, right, label());
+  };
   // Native types declare arithmetic and membership (an ip in a cidr); their
   // equality and order go through the comparisons of values.
   if (NativeIndex(op) >= 0 && (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind()))) {
@@ -247,7 +253,7 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
                        : Values::DateMovesOnlyByDuration(Values::Describe(right)),
                    u"Type");
       }
-      return WholeNumbers::Apply(ArithOp::Add, left, right, label());
+      return arithmetic(ArithOp::Add);
     }
     case BinOp::Subtract:
       if (left.IsDate() && right.IsDate() && NativeHooks::Get().DurationOf) {
@@ -282,7 +288,7 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
         }
         return Value::Object(left.As<SetValue>()->RemoveAll(ItemsOfAny(items)));
       }
-      return WholeNumbers::Apply(ArithOp::Subtract, left, right, label());
+      return arithmetic(ArithOp::Subtract);
     case BinOp::Multiply:
       if (left.IsText() && right.IsNumber()) {
         const double count = right.AsNumber();
@@ -301,20 +307,20 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
         for (std::size_t i = 0; i < times; ++i) out += piece;
         return Value::Text(out);
       }
-      return WholeNumbers::Apply(ArithOp::Multiply, left, right, label());
+      return arithmetic(ArithOp::Multiply);
     case BinOp::Divide:
     case BinOp::Modulo:
     case BinOp::FloorModulo:
     case BinOp::FloorDivide: {
-      const double divisor = Values::ToNumber(right, label());
+      const double divisor = right.IsNumber() ? right.AsNumber() : Values::ToNumber(right, label());
       if (divisor == 0) {
         const ExprPlan* blame = node.B ? node.B : &node;
         throw Fail(*blame, context, u"Division by zero" + Where(node) + u".", u"Math");
       }
-      return WholeNumbers::Apply(ArithOf(op), left, right, label());
+      return arithmetic(ArithOf(op));
     }
     case BinOp::Power:
-      return WholeNumbers::Apply(ArithOp::Power, left, right, label());
+      return arithmetic(ArithOp::Power);
     case BinOp::Less:
     case BinOp::Greater:
     case BinOp::LessEqual:

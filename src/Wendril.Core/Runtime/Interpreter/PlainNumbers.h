@@ -81,6 +81,11 @@ template <BinOp Op>
   if constexpr (Op == BinOp::Add || Op == BinOp::Subtract || Op == BinOp::Multiply) {
     out = Op == BinOp::Add ? a + b : Op == BinOp::Subtract ? a - b : a * b;
     return out > -kExact && out < kExact;
+  } else if constexpr (Op == BinOp::Power) {
+    // The float power first, as the exact rule does: a whole power past 2^53 may need every
+    // digit, and NaN or an infinity is the general operator's to give.
+    out = std::pow(a, b);
+    return out > -kExact && out < kExact;
   } else {
     if (b == 0) return false;
     if constexpr (Op == BinOp::Divide) {
@@ -117,6 +122,8 @@ template <BinOp Op>
       return Arithmetic<BinOp::FloorModulo>(a, b, out);
     case BinOp::FloorDivide:
       return Arithmetic<BinOp::FloorDivide>(a, b, out);
+    case BinOp::Power:
+      return Arithmetic<BinOp::Power>(a, b, out);
     default:
       return false;
   }

@@ -98,8 +98,8 @@ constexpr bool IsComparison(BinOp op) {
          op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
 }
 
-// The seven that a number tree runs on doubles (not `**`).
-constexpr bool IsArithmetic(BinOp op) { return op <= BinOp::FloorDivide; }
+// The eight that a number tree runs on doubles.
+constexpr bool IsArithmetic(BinOp op) { return op <= BinOp::Power; }
 
 struct ExprPlan;
 

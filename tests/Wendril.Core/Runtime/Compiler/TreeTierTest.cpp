@@ -381,6 +381,7 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  if $n < 2 { return $n }\n  return f($n - 1) + 2\n}", true},
       {u"fn f(n) {\n  return -$n * 2 % 7\n}", true},
       {u"fn f(n) {\n  return $n / 2 + $n ~/ 3\n}", true},
+      {u"fn f(n) {\n  return $n ** 2 + $n ** 0.5\n}", true},
       {u"fn f(n) {\n  if $n > 3 and not ($n == 5) or $n < -1 { return 1 }\n  return 0\n}", true},
       {u"fn f(n) {\n  if $n > 3 { return 1 }\n  elif $n < 0 { return $n > -2 ? 2 : 3 }\n"
        u"  else { return 0 }\n}",
@@ -404,7 +405,6 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  if $n < 1 { return $t }\n  return f($n - 1)\n}", false},
       {u"fn f(n) {\n  if $n < 0 { echo $n }\n  return $n\n}", false},
       {u"fn f(n) {\n  if $n < 0 { return 'a' }\n  return $n\n}", false},
-      {u"fn f(n) {\n  return $n ** 2\n}", false},
       // Eight calls a body at most, those inside arguments included.
       {u"fn f(n) {\n  if $n < 1 { return 0 }\n"
        u"  return f(f(f(f($n - 9) - 1) - 1) - 1) + f(f(f(f($n - 9) - 1) - 1) - 1)\n}",
