@@ -439,7 +439,12 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
           return;
         }
         if (auto type = scope.DeclaredType(target.Name)) {
-          value = ConvertTo(value, *type, u"$" + target.Text, scope, context.From);
+          // A value the type takes by the value rules alone needs no label for an error.
+          if (Value plain; ConvertsPlainly(value, *type, context.From, plain)) {
+            value = std::move(plain);
+          } else {
+            value = ConvertTo(value, *type, u"$" + target.Text, scope, context.From);
+          }
         }
         scope.Assign(target.Name, std::move(value));
       }

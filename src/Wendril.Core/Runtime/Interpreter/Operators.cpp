@@ -325,6 +325,10 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
     case BinOp::Greater:
     case BinOp::LessEqual:
     case BinOp::GreaterEqual: {
+      // Two values of one type that orders its own (durations, versions) compare at once.
+      if (Value ordered; IsNativeKind(left.Kind()) && NativeOrdered(op, left, right, ordered)) {
+        return ordered;
+      }
       std::optional<std::int32_t> order = Values::Compare(left, right, text, true);
       if (!order) return Value::Boolean(false);
       if (op == BinOp::Less) return Value::Boolean(*order < 0);

@@ -1161,10 +1161,15 @@ bool Interpreter::ConvertsPlainly(const Value& value, std::u16string_view type, 
     if (value.IsNull()) return false;
     type.remove_suffix(1);
   }
-  if (type == u"string" && Shapes::NotText(value)) return false;
-  if (!OnlyBuiltIn(type)) return false;
   const ITypeModule* typed = module ? Types().ModuleFor(*module) : nullptr;
-  return (!typed || TypeDefaults::NoneNow(typed)) && Values::TryConvertTo(value, type, result);
+  if (typed && !TypeDefaults::NoneNow(typed)) return false;
+  // A value already of the type, the commonest store into a typed variable, is itself.
+  if (Values::AlreadyOfType(value, type)) {
+    result = value;
+    return true;
+  }
+  if (type == u"string" && Shapes::NotText(value)) return false;
+  return OnlyBuiltIn(type) && Values::TryConvertTo(value, type, result);
 }
 
 Value Interpreter::ConvertDeclared(const Value& value, std::u16string_view type,

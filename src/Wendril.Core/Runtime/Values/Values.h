@@ -115,6 +115,9 @@ Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16strin
 // ConvertTo without the error: false, and `result` untouched, where ConvertTo
 // would raise (a value the type refuses, or an unknown type name).
 bool TryConvertTo(const Value& value, std::u16string_view type_name, Value& result);
+// The value is already of the built-in type named exactly as `type_name` ("date" for a date,
+// "int" for a whole number), which ConvertTo gives back as it is.
+bool AlreadyOfType(const Value& value, std::u16string_view type_name);
 // The basic type names a declaration may use, the native types, then any.
 std::vector<std::u16string> DeclarableTypes();
 

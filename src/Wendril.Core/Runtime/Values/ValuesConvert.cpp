@@ -51,13 +51,7 @@ Attempt Semantic(const Value& value, std::u16string_view type) {
 
 Attempt Convert(const Value& value, std::u16string_view type_name) {
   // Fast path on the name exactly as written.
-  if (type_name == u"any") return Converted(value);
-  if ((type_name == u"map" && value.IsMap()) || (type_name == u"bool" && value.IsBool()) ||
-      (type_name == u"list" && value.IsList()) ||
-      ((type_name == u"float" || type_name == u"number") && value.IsNumber()) ||
-      (type_name == u"string" && value.IsText())) {
-    return Converted(value);
-  }
+  if (type_name == u"any" || AlreadyOfType(value, type_name)) return Converted(value);
   const std::u16string_view trimmed = Trim(type_name);
   const std::u16string name = Syntax::TextCase::ToLowerInvariant(trimmed);
   if (name.empty() || name == u"any") return Converted(value);
@@ -122,6 +116,16 @@ Attempt Convert(const Value& value, std::u16string_view type_name) {
 }
 
 }  // namespace
+
+bool AlreadyOfType(const Value& value, std::u16string_view type_name) {
+  const ValueKind kind = value.Kind();
+  // "null" names no type a value converts to.
+  if (kind == ValueKind::Null) return false;
+  if (type_name == KindTypeName(kind)) return !type_name.empty();
+  return kind == ValueKind::Number &&
+         (type_name == u"float" ||
+          (type_name == u"int" && std::trunc(value.AsNumber()) == value.AsNumber()));
+}
 
 bool TryConvertTo(const Value& value, std::u16string_view type_name, Value& result) {
   Attempt attempt = Convert(value, type_name);
