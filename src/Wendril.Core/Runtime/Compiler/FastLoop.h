@@ -110,6 +110,9 @@ class FastLoop final : public CompiledNode {
   // A built-in call a plan types met a record, whose method of the name is its own: the next
   // plan boxes the statement holding the call.
   void Rebox(const ExprPlan& node) const;
+  // A whole operation met a negative zero, which no whole local holds: the next plan works the
+  // node out on doubles.
+  void Renumber(const ExprPlan& node) const;
   // Whether the loop now costs more on its plan than the general way (a plan boxed calls the
   // first plan had typed): its runs take the general statements, in a tree the tree's.
   bool Yielded() const { return yielded_.load(std::memory_order_relaxed); }
@@ -131,6 +134,7 @@ class FastLoop final : public CompiledNode {
   mutable std::vector<std::unique_ptr<FastLoops::Plan>> plans_;
   mutable std::vector<std::uint8_t> least_;
   mutable std::vector<const ExprPlan*> reboxed_;
+  mutable std::vector<const ExprPlan*> numbered_;
   mutable std::atomic<bool> yielded_{false};
   mutable bool failed_ = false;
   mutable std::int32_t builds_ = 0;

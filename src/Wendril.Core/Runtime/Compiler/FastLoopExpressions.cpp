@@ -73,13 +73,13 @@ class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
         r = a * b;
       }
       // A negative number times zero is a negative zero.
-      if (r == 0 && (a < 0 || b < 0)) Fail();
+      if (r == 0 && (a < 0 || b < 0)) NegativeZero(f, this->Site);
       return r;
     } else {
       if (b == 0) Fail();
       std::int64_t r = a % b;
       // A zero remainder of a negative number is a negative zero.
-      if (r == 0 && a < 0) Fail();
+      if (r == 0 && a < 0) NegativeZero(f, this->Site);
       if constexpr (O == Op::FloorMod) {
         if (r != 0 && ((r < 0) != (b < 0))) r += b;
       }
@@ -115,7 +115,7 @@ class WModConst final : public WNode<WModConst<Floor, A>> {
     const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
     const auto u = static_cast<std::int64_t>(m - q * static_cast<std::uint64_t>(c_));
     if (u == 0) {
-      if (a < 0) Fail();
+      if (a < 0) NegativeZero(f, this->Site);
       return 0;
     }
     if (a >= 0) return u;
@@ -1101,6 +1101,7 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       if (IsTextNode(node) || ObjectSum(node)) return tObject;
       if (Type d; DurationResult(node->Binary, TypeOf(node->A), TypeOf(node->B), d)) return d;
       if (ByOperator(node)) return tObject;
+      if (OnDoubles(node)) return tNumber;
       return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
     case ExprOp::MethodCall:
       if (shape_.Methods.count(node)) return tObject;
@@ -1282,7 +1283,7 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
         out.F = Compare(node->Binary, a, b);
         return out;
       }
-      return Binary(node->Binary, a, b);
+      return Binary(node->Binary, a, b, node);
     }
     case ExprOp::Call:
     case ExprOp::CommandCall: {
@@ -1447,7 +1448,7 @@ WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b) {
 }
 
 template <Op O>
-const WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b, double bound) {
+WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b, double bound) {
   WExpr* out;
   if (bound <= kMaxWhole) {
     out = Whole<O, false>(a, b);
@@ -1460,7 +1461,7 @@ const WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b, double bound) {
 
 // A remainder, by a small positive constant without a division.
 template <bool Floor>
-const WExpr* PlanBuilder::Remainder(const WExpr* a, const WExpr* b, double bound) {
+WExpr* PlanBuilder::Remainder(const WExpr* a, const WExpr* b, double bound) {
   const auto* c = dynamic_cast<const WConst*>(b);
   WExpr* out;
   if (c && c->value_ > 1 && c->value_ < 2048) {
@@ -1482,32 +1483,35 @@ const WExpr* PlanBuilder::Remainder(const WExpr* a, const WExpr* b, double bound
   return out;
 }
 
-TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b) {
+TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b, const ExprPlan* site) {
   TV out;
   if (a.T == tFlag || b.T == tFlag) throw NotFast{};
   if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
-  if (ArithmeticType(op, a.T, b.T) == tWhole) {
+  if (ArithmeticType(op, a.T, b.T) == tWhole && !OnDoubles(site)) {
     out.T = tWhole;
     const double A = a.W->Bound, B = b.W->Bound;
+    WExpr* whole = nullptr;
     switch (op) {
       case BinOp::Add:
-        out.W = Whole<Op::Add>(a.W, b.W, A + B);
+        whole = Whole<Op::Add>(a.W, b.W, A + B);
         break;
       case BinOp::Subtract:
-        out.W = Whole<Op::Sub>(a.W, b.W, A + B);
+        whole = Whole<Op::Sub>(a.W, b.W, A + B);
         break;
       case BinOp::Multiply:
-        out.W = Whole<Op::Mul>(a.W, b.W, A * B);
+        whole = Whole<Op::Mul>(a.W, b.W, A * B);
         break;
       case BinOp::Modulo:
-        out.W = Remainder<false>(a.W, b.W, std::min(A, B));
+        whole = Remainder<false>(a.W, b.W, std::min(A, B));
         break;
       case BinOp::FloorModulo:
-        out.W = Remainder<true>(a.W, b.W, B);
+        whole = Remainder<true>(a.W, b.W, B);
         break;
       default:
         throw NotFast{};
     }
+    whole->Site = site;
+    out.W = whole;
     return out;
   }
   const NExpr* x = Number(a);

@@ -197,6 +197,14 @@ void MetRecord(Frame& f, const ExprPlan& node) {
   Fail();
 }
 
+void NegativeZero(Frame& f, const ExprPlan* site) {
+  if (site) {
+    f.Loop->Renumber(*site);
+    f.Replan = true;
+  }
+  Fail();
+}
+
 void Frame::Attempt() {
   if (Bails >= kMaxBails) return;
   Replan = false;
@@ -244,6 +252,7 @@ const FastLoops::Plan* FastLoop::Built() const {
   try {
     FastLoops::PlanBuilder builder(*shape_, *plan, blocks_.From());
     builder.Reboxing(reboxed_);
+    builder.Numbering(numbered_);
     builder.Start(least_);
     plan->Root = builder.Loop(*shape_->Root, true);
     builder.Lay();
@@ -273,6 +282,14 @@ void FastLoop::Rebox(const ExprPlan& node) const {
   std::lock_guard<std::mutex> guard(lock_);
   if (std::find(reboxed_.begin(), reboxed_.end(), &node) != reboxed_.end()) return;
   reboxed_.push_back(&node);
+  FastLoops::demotions.fetch_add(1, std::memory_order_relaxed);
+  plan_.store(nullptr, std::memory_order_release);
+}
+
+void FastLoop::Renumber(const ExprPlan& node) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (std::find(numbered_.begin(), numbered_.end(), &node) != numbered_.end()) return;
+  numbered_.push_back(&node);
   FastLoops::demotions.fetch_add(1, std::memory_order_relaxed);
   plan_.store(nullptr, std::memory_order_release);
 }

@@ -4,6 +4,7 @@
 // typed nodes and build them; FastLoopRun.cpp takes the locals up and back.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -40,6 +41,10 @@ struct Frame;
 // A built-in call a plan typed met a record (whose method of the name is its own): the next plan
 // boxes its statement, and this run goes on the general way.
 [[noreturn]] [[gnu::noinline]] void MetRecord(Frame& f, const ExprPlan& node);
+// A whole operation's exact result is a negative zero (-7 % 7, -3 * 0), which no whole local
+// holds: the next plan works `site` out on doubles (FastLoop::Renumber), and this run goes on the
+// general way.
+[[noreturn]] [[gnu::noinline]] void NegativeZero(Frame& f, const ExprPlan* site);
 
 // A double that a whole local can hold: integral, within 2^53 - 1, not -0.
 inline bool IsWhole(double x, std::int64_t& out) {
@@ -95,6 +100,8 @@ enum class SetMode : std::uint8_t { Store, Add, Sub };
 class WExpr : public Node {
  public:
   double Bound = kMaxWhole;
+  // The operator node this one works out, for NegativeZero; null for other whole nodes.
+  const ExprPlan* Site = nullptr;
   virtual std::int64_t W(Frame& f) const = 0;
   // The statement `var = this` (or `+=`, `-=`) with this node computed inline.
   virtual FStmt* SetOf(Plan& plan, const Stmt& stmt, std::int32_t var, SetMode mode) const = 0;
@@ -441,6 +448,12 @@ class PlanBuilder {
   void Lay();
   // The calls that met records (FastLoop::Rebox): a do or an if chain holding one is boxed.
   void Reboxing(const std::vector<const ExprPlan*>& nodes) { reboxed_ = &nodes; }
+  // The operators that met a negative zero (FastLoop::Renumber): worked out on doubles.
+  void Numbering(const std::vector<const ExprPlan*>& nodes) { numbered_ = &nodes; }
+  bool OnDoubles(const ExprPlan* node) const {
+    return node && numbered_ &&
+           std::find(numbered_->begin(), numbered_->end(), node) != numbered_->end();
+  }
   bool Reboxed(const Stmt& stmt) const;
   // How many statements the plan boxed for those calls.
   std::int32_t BoxedCalls() const { return boxed_calls_; }
@@ -482,10 +495,12 @@ class PlanBuilder {
   template <Op O, bool Checked>
   WExpr* Whole(const WExpr* a, const WExpr* b);
   template <Op O>
-  const WExpr* Whole(const WExpr* a, const WExpr* b, double bound);
+  WExpr* Whole(const WExpr* a, const WExpr* b, double bound);
   template <bool Floor>
-  const WExpr* Remainder(const WExpr* a, const WExpr* b, double bound);
-  TV Binary(BinOp op, const TV& a, const TV& b);
+  WExpr* Remainder(const WExpr* a, const WExpr* b, double bound);
+  // `site` is the operator node, when there is one: a whole result it met as a negative zero
+  // makes it a double.
+  TV Binary(BinOp op, const TV& a, const TV& b, const ExprPlan* site = nullptr);
   template <template <Cmp> class T, class E>
   const FExpr* Compared(BinOp op, const E* a, const E* b);
   const FExpr* Compare(BinOp op, const TV& a, const TV& b);
@@ -514,6 +529,7 @@ class PlanBuilder {
   std::vector<std::uint8_t> least_;
   std::vector<const Stmt*> stores_;
   const std::vector<const ExprPlan*>* reboxed_ = nullptr;
+  const std::vector<const ExprPlan*>* numbered_ = nullptr;
   std::int32_t boxed_calls_ = 0;
 };
 

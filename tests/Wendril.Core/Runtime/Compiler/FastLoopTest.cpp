@@ -126,7 +126,7 @@ const LoopCase kCases[] = {
      "    $t += $k %% 7 + $k %% 2 + $k %% 2047\n  }\n  $big = 9007199254740991\n"
      "  $r = 0\n  for k in 0..3 { $r += ($big - $k) % 2047 }\n  return \"{$s} {$t} {$r}\"\n}\n"
      "echo f()\n",
-     "", true, false},
+     "", true, true},
     {"a sieve that appends and replaces items",
      "fn sieve(n) {\n  $flags = []\n  for i in 0..$n { $flags[$i] = true }\n  $count = 0\n"
      "  for i in 2..$n {\n    if $flags[$i] {\n      $count += 1\n      $j = $i * $i\n"
@@ -259,6 +259,27 @@ TEST(FastLoop, GivesWhatTheInterpreterGives) {
       EXPECT_GT(counted.Entries(), 0) << "the loop never ran typed";
       EXPECT_EQ(counted.Bails() > 0, c.Bails);
       EXPECT_EQ(counted.Demotions() > 0, c.Demotes);
+    }
+  }
+}
+
+TEST(FastLoop, ANegativeZeroTakesItsOperatorToDoublesForTheRestOfTheRun) {
+  // A whole local can't hold -0: the operator that made one is worked out on doubles from the
+  // next plan on, so a remainder of negatives meeting it every few turns bails once, not until
+  // the loop gives up its typed statements.
+  const char* const bodies[] = {"$z = (0 - $i) % 7", "$z = (0 - $i) %% 7",
+                                "$z = (3 - $i) * ($i % 4)"};
+  for (const char* body : bodies) {
+    const std::string text =
+        std::string("fn f() {\n  $s = 0\n  $z = 0\n  for i in 0..400 {\n    ") + body +
+        "\n    $s += $z\n  }\n  return \"{$s} {$z}\"\n}\necho f()\n";
+    SCOPED_TRACE(text);
+    const std::string interpreted = RunIn(text, Compilation::Off);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      Counted counted;
+      EXPECT_EQ(RunIn(text, mode), interpreted);
+      EXPECT_GT(counted.Entries(), 0);
+      EXPECT_EQ(counted.Bails(), 1);
     }
   }
 }
