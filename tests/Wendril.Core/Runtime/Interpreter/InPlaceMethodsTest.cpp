@@ -14,18 +14,25 @@
 namespace Wendril::Core {
 namespace {
 
-TEST(ListInPlace, PushAndPopChangeOnlyAReceiverHeldByTheCallAlone) {
-  PackageRegistry::InstallFactories(&CorePackage::Factories());
-  auto host = WendrilHost::Text();
-  Interpreter interpreter(host);
-  CorePackage core;
-  core.EnsureRegistered();
+// A method's call as the interpreter makes it, the receiver's uniqueness given by the case.
+class InPlaceMethods : public ::testing::Test {
+ protected:
   struct Case {
     const char* label;
     const char16_t* method;
     bool unique;
     std::size_t count;
   };
+  void SetUp() override {
+    PackageRegistry::InstallFactories(&CorePackage::Factories());
+    core.EnsureRegistered();
+  }
+  std::shared_ptr<WendrilHost> host = WendrilHost::Text();
+  Interpreter interpreter{host};
+  CorePackage core;
+};
+
+TEST_F(InPlaceMethods, ListPushAndPopChangeOnlyAReceiverHeldByTheCallAlone) {
   const Case cases[] = {{"push, held by the call alone", u"push", true, 4},
                         {"push, held elsewhere too", u"push", false, 4},
                         {"pop, held by the call alone", u"pop", true, 2},
@@ -50,18 +57,7 @@ TEST(ListInPlace, PushAndPopChangeOnlyAReceiverHeldByTheCallAlone) {
   }
 }
 
-TEST(MapInPlace, SetAndRemoveChangeOnlyAPlainMapHeldByTheCallAlone) {
-  PackageRegistry::InstallFactories(&CorePackage::Factories());
-  auto host = WendrilHost::Text();
-  Interpreter interpreter(host);
-  CorePackage core;
-  core.EnsureRegistered();
-  struct Case {
-    const char* label;
-    const char16_t* method;
-    bool unique;
-    std::size_t count;
-  };
+TEST_F(InPlaceMethods, MapSetAndRemoveChangeOnlyAPlainMapHeldByTheCallAlone) {
   const Case cases[] = {{"set, held by the call alone", u"set", true, 3},
                         {"set, held elsewhere too", u"set", false, 3},
                         {"remove, held by the call alone", u"remove", true, 1},
