@@ -859,27 +859,45 @@ class CallExpr : public TreeExpr {
   const std::int32_t max_depth_ = blocks_.Owner().Options().MaxDepth;
 };
 
-// A call of N arguments (at most four): a plain user function takes them
-// from a small array on the stack.
-template <std::size_t N>
-class CallOf final : public CallExpr {
+// A call whose whole work is its Self::Run(env, out), a completion: the tree's four entries
+// over it, written once for every kind of call by name.
+template <typename Self>
+class RunCall : public CallExpr {
  public:
   using CallExpr::CallExpr;
   Value Eval(Env& env) const override {
     Value out;
-    TreeCompile::Leaving(Run(env, out));
+    TreeCompile::Leaving(Call(env, out));
     return out;
   }
   bool Num(Env& env, double& number, Value& value) const override {
-    TreeCompile::Leaving(Run(env, value));
+    TreeCompile::Leaving(Call(env, value));
     if (!value.IsNumber()) return false;
     number = value.AsNumber();
     return true;
   }
-  void Into(Env& env, Value& out) const override { TreeCompile::Leaving(Run(env, out)); }
-  Completion Finish(Env& env, Value& out) const override { return Run(env, out); }
+  void Into(Env& env, Value& out) const override { TreeCompile::Leaving(Call(env, out)); }
+  Completion Finish(Env& env, Value& out) const override { return Call(env, out); }
 
  private:
+  [[gnu::always_inline]] Completion Call(Env& env, Value& out) const {
+    return static_cast<const Self&>(*this).Run(env, out);
+  }
+};
+
+// A call of N arguments (at most four): a plain user function takes them
+// from a small array on the stack.
+template <std::size_t N>
+class CallOf final : public RunCall<CallOf<N>> {
+ public:
+  using RunCall<CallOf<N>>::RunCall;
+
+ private:
+  friend class RunCall<CallOf<N>>;
+  // The call's own parts, named through the base the entries' template makes dependent.
+  using CallExpr::arguments_, CallExpr::blocks_, CallExpr::command_, CallExpr::node_;
+  using CallExpr::CallOther, CallExpr::Compiled, CallExpr::Count, CallExpr::Hot, CallExpr::Unfound,
+      CallExpr::Watched;
   // The callee found by name, held while its arguments and its body run (they may store into
   // its variable), let go inline: every such call takes this path.
   class Held {
@@ -922,7 +940,7 @@ class CallOf final : public CallExpr {
           if (static_cast<std::size_t>(method->Parameters()) == N && !Watched()) [[likely]] {
             try {
               Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
-              return Enter<N>(env, *method, *user, arguments.data(), out);
+              return this->template Enter<N>(env, *method, *user, arguments.data(), out);
             } catch (WendrilException& error) {
               Placement::Node(error, node_, &blocks_.From());
               throw;
@@ -965,7 +983,7 @@ class CallOf final : public CallExpr {
     try {
       Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
       if (const TreeMethod* method = Hot(user, N)) {
-        return Enter<N>(env, *method, user, arguments.data(), out);
+        return this->template Enter<N>(env, *method, user, arguments.data(), out);
       }
       if (Compiled(env, user, std::span<const Value>(arguments.data(), N), out)) {
         return Completion::Normal;
@@ -1017,29 +1035,17 @@ class CallOf final : public CallExpr {
 // of as many values by position would, its tree entered straight; any other call is
 // FastBlocks::CallNamed's. One class for every count (each class more is relocated at every
 // start).
-class CallNamedOf final : public CallExpr {
+class CallNamedOf final : public RunCall<CallNamedOf> {
  public:
   static constexpr std::size_t kMostValues = 4;
   CallNamedOf(const FastBlocks& blocks, const ExprPlan& node,
               std::vector<const TreeExpr*> arguments, const Lex* level)
-      : CallExpr(blocks, node, std::move(arguments), level),
+      : RunCall(blocks, node, std::move(arguments), level),
         values_(arguments_.begin(), arguments_.end()),
         named_(node) {}
-  Value Eval(Env& env) const override {
-    Value out;
-    TreeCompile::Leaving(Run(env, out));
-    return out;
-  }
-  bool Num(Env& env, double& number, Value& value) const override {
-    TreeCompile::Leaving(Run(env, value));
-    if (!value.IsNumber()) return false;
-    number = value.AsNumber();
-    return true;
-  }
-  void Into(Env& env, Value& out) const override { TreeCompile::Leaving(Run(env, out)); }
-  Completion Finish(Env& env, Value& out) const override { return Run(env, out); }
 
  private:
+  friend class RunCall<CallNamedOf>;
   // The call, its value in `out`; Error when the callee's tree ended in an error completion.
   Completion Run(Env& env, Value& out) const {
     Count();
