@@ -330,10 +330,8 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
 void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) {
   // The holder is the element's parent: a steps holder itself stands among other code.
   if (!reports_ || !element.Parent) return;
-  const ContentRules::Lookup lookup = [this](std::u16string_view name) {
-    return CatalogElement(name);
-  };
-  const ElementInfo* holder = ContentRules::StepsHolder(*element.Parent, lookup);
+  const ElementInfo* holder =
+      ContentRules::StepsHolder(CatalogElement(ElementInfo::BareName(element.Parent->Name)));
   if (!holder || ContentRules::IsStepOf(info, *holder)) return;
   if (info.Parents && !info.Parents->empty()) return;
   const TextSpan span = element.NameSpan.Length > 0 ? element.NameSpan : element.Span;

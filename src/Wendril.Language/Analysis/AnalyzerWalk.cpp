@@ -30,6 +30,38 @@ using namespace std::string_view_literals;
 using namespace Wendril::Syntax;
 using Syntax::UnitScan::Same;
 
+namespace {
+
+// Whether the checks of a value's tree leave every answer inference gives for its nodes as it
+// was: they read variables and judge plain literals, lists and operators (other than . and ??,
+// whose checks record money and fallback reads), declaring and widening nothing, and a tree
+// without bare words holds no pattern literal. The shapes its checks inferred are then what a
+// fresh inference after them gives. Deep trees are not looked through.
+bool ChecksKeepInference(ExprPtr node, int depth = 0) {
+  if (!node || depth > 16) return false;
+  switch (node->NodeKind) {
+    case ExprKind::Variable:
+      return true;
+    case ExprKind::Literal:
+      return !static_cast<const LiteralNode&>(*node).Template;
+    case ExprKind::List:
+      for (ExprPtr item : static_cast<const ListNode&>(*node).Items) {
+        if (!ChecksKeepInference(item, depth + 1)) return false;
+      }
+      return true;
+    case ExprKind::Binary: {
+      const auto& binary = static_cast<const BinaryNode&>(*node);
+      return binary.Operator != u"."sv && binary.Operator != u"??"sv &&
+             ChecksKeepInference(binary.Left, depth + 1) &&
+             ChecksKeepInference(binary.Right, depth + 1);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // The walk's own steps, kept apart from the driver.
 class AnalyzerWalk {
  public:
@@ -376,8 +408,10 @@ class AnalyzerWalk {
 
   // A region for an attribute that holds code: `{ }` parts, or an expression
   // where the element's description takes one.
+  // `handed`, when given, receives the shape of the region's value as inferred right after its
+  // checks, while their shapes are kept, when the checks change no inference (else it stays null).
   ExpressionRegion* AttributeRegion(const MarkupElement& element, const MarkupAttribute& attribute,
-                                    Analysis::Scope& scope) {
+                                    Analysis::Scope& scope, TypeShape** handed = nullptr) {
     if (!attribute.Value) return nullptr;
     if (a_.AnalyzeComponentBlock(element, attribute, scope)) return nullptr;
     std::u16string_view value = attribute.Value->Value();
@@ -436,6 +470,9 @@ class AnalyzerWalk {
     // semver), which the typed-literal checks judge, not the expression walk.
     const bool typed = (Same(attribute.Name, u"value"sv) || Same(attribute.Name, u"default"sv)) &&
                        element.GetAttribute(u"type"sv);
+    if (handed && !typed && kind == RegionKind::Expression) {
+      return ValueRegion(element, attribute, scope, *handed);
+    }
     return MakeRegion(element, &attribute, *attribute.Value, kind, scope, !typed);
   }
 
@@ -446,6 +483,32 @@ class AnalyzerWalk {
     ExpressionRegion* region = a_.NewRegion(element, attribute, text, kind, scope);
     // Statements are walked one by one, as each declares what the next reads.
     if (kind != RegionKind::Statements && analyse) a_.AnalyzeRegion(*region);
+    return region;
+  }
+
+  // An expression attribute's region whose value's shape is inferred as its checks end, while
+  // the shapes they inferred are kept: in a run that reports, its checks infer its operands.
+  ExpressionRegion* ValueRegion(const MarkupElement& element, const MarkupAttribute& attribute,
+                                Analysis::Scope& scope, TypeShape*& handed) {
+    ExpressionRegion* region =
+        a_.NewRegion(element, &attribute, *attribute.Value, RegionKind::Expression, scope);
+    const ExprPtr root = Root(region);
+    // A page's partial reads may declare its inputs as they are checked.
+    if (!a_.reports_ || !root || (a_.kind_ != 0 && analysis_.IsPartial) ||
+        !ChecksKeepInference(root)) {
+      a_.AnalyzeRegion(*region);
+      return region;
+    }
+    // One pointer, so that the callback stands inside its std::function, not on the heap.
+    struct Hand {
+      TypeInference& Inference;
+      const ExpressionRegion& Region;
+      ExprPtr Root;
+      TypeShape*& Handed;
+    } hand{a_.Inference(), *region, root, handed};
+    a_.AnalyzeRegion(*region, [at = &hand](ExprPtr checked) {
+      if (checked == at->Root) at->Handed = at->Inference.Infer(at->Root, at->Region);
+    });
     return region;
   }
 
@@ -655,10 +718,15 @@ class AnalyzerWalk {
           Wording::Format(u"<", written_name, u"> has both a value attribute and text. Use one."));
     }
     ExpressionRegion* value = nullptr;
+    // The value's shape from its own checks, when no attribute's region comes after it.
+    TypeShape* handed = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
       if (Same(attribute.Name, u"name"sv)) continue;
-      ExpressionRegion* region = AttributeRegion(element, attribute, scope);
-      if (Same(attribute.Name, u"value"sv)) value = region;
+      const bool is_value = Same(attribute.Name, u"value"sv);
+      const bool last = &attribute == &element.Attributes.back();
+      ExpressionRegion* region =
+          AttributeRegion(element, attribute, scope, is_value && last ? &handed : nullptr);
+      if (is_value) value = region;
     }
     if (!(value_attribute && value_attribute->Value)) {
       if (text) {
@@ -670,8 +738,9 @@ class AnalyzerWalk {
       }
     }
     if (!name_attribute->Value) return;
-    TypeShape* shape =
-        value && Root(value) ? a_.Inference().Infer(Root(value), *value) : TypeShape::Unknown();
+    TypeShape* shape = !value || !Root(value) ? TypeShape::Unknown()
+                       : handed               ? handed
+                                              : a_.Inference().Infer(Root(value), *value);
     std::optional<std::u16string> type;
     if (const std::u16string_view* written =
             type_attribute ? type_attribute->ValueText() : nullptr) {

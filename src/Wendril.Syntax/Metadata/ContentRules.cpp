@@ -1,6 +1,5 @@
 #include "Wendril.Syntax/Metadata/ContentRules.h"
 
-#include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
@@ -85,9 +84,8 @@ bool ContentRules::IsStepOf(const ElementInfo& info, const ElementInfo& holder) 
   return false;
 }
 
-const ElementInfo* ContentRules::StepsHolder(const MarkupElement& element, const Lookup& lookup) {
-  const ElementInfo* info = lookup ? lookup(ElementInfo::BareName(element.Name)) : nullptr;
-  return info && info->HoldsSteps ? info : nullptr;
+const ElementInfo* ContentRules::StepsHolder(const ElementInfo* described) {
+  return described && described->HoldsSteps ? described : nullptr;
 }
 
 std::vector<std::u16string> ContentRules::StepsOf(const ElementInfo& holder,

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +14,8 @@
 namespace Wendril::Syntax {
 
 class ElementInfo;
-class MarkupElement;
 
 struct ContentRules {
-  using Lookup = std::function<const ElementInfo*(std::u16string_view name)>;
-
   static Wording NoContent(std::u16string_view name);
   static Wording MustBeInside(std::u16string_view name, const std::vector<std::u16string>& parents);
   static Wording OutsideLoop(std::u16string_view name);
@@ -29,7 +25,9 @@ struct ContentRules {
   // head ends; nothing when it is not there.
   static std::optional<int32_t> OpeningBrace(std::u16string_view source, int32_t head_end);
   static bool IsStepOf(const ElementInfo& info, const ElementInfo& holder);
-  static const ElementInfo* StepsHolder(const MarkupElement& element, const Lookup& lookup);
+  // `described` when it describes an element that holds only its steps, else null (also for
+  // an element the catalogue doesn't know, whose description is null).
+  static const ElementInfo* StepsHolder(const ElementInfo* described);
   static std::vector<std::u16string> StepsOf(const ElementInfo& holder,
                                              const std::vector<const ElementInfo*>& all);
 };
