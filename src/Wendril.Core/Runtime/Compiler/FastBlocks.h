@@ -184,13 +184,9 @@ class FastBlocks final : public BodyCompiler {
   // its when holds.
   static bool ArmTakes(std::span<const Expr* const> values, bool listed, const Expr* when, Env& env,
                        const Value& subject);
-  // A try's level, its body (`body`), its catch clauses and the slots its level owns.
+  // A try's level, its body (`body`: what is no catch or finally) and the slots its level owns.
   static Lex& TryParts(const ElementPlan& element, Lex& level, StatementList& body,
-                       std::vector<const ElementPlan*>& clauses, std::vector<std::int32_t>& reset);
-  // A try's clauses over a snapshot of the slots, for an error its body raised: false when
-  // none takes it; else `flow` says how the clause ended.
-  bool Caught(Env& env, const SlotNames& visible, std::span<const ElementPlan* const> clauses,
-              const WendrilException& error, Completion& flow);
+                       std::vector<std::int32_t>& reset);
   // Whether the element and everything inside it only read variables: no assignment, no
   // lambda, only flow, echo and do elements. The interpreter may run it over a snapshot.
   static bool OnlyReads(const ElementPlan& element);

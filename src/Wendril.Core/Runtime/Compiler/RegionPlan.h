@@ -66,7 +66,7 @@ struct Region {
   // body (passed over), and elements that run over the top scope whole.
   std::unordered_set<const ElementPlan*> Skipped;
   std::unordered_set<const ElementPlan*> Interpreted;
-  // Elements that only read variables (a throw, the clauses of a try), which the interpreter
+  // Elements that only read variables (a throw), which the interpreter
   // runs over a snapshot of the slots without spoiling the region.
   std::unordered_set<const ElementPlan*> ReadOnly;
   // Top level only: names the top scope holds by the time the element being

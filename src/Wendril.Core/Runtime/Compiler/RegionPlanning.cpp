@@ -371,12 +371,20 @@ bool FastBlocks::DeclareTry(const ElementPlan& element, Lex& level) {
   Lex& body = level.MakeChild(element);
   for (const ElementPlan* child : element.Children) {
     if (child->Name == u"catch") {
-      // A clause runs only when an error came: the interpreter runs it over a snapshot, so
-      // it may only read. A retired type name is refused on every run, by the interpreter.
-      if (!OnlyReads(*child) || CatchClauses::NamesRetired(*child)) return false;
-      region.ReadOnly.insert(child);
+      // A retired type name is refused on every run, by the interpreter.
+      if (CatchClauses::NamesRetired(*child)) return false;
+      // Each clause binds the error in a level of its own beside the body, as the handler's
+      // scope holds it.
+      Lex& clause = level.MakeChild(*child);
+      const NameId bound = CatchClauses::BoundName(*child);
+      region.Count(bound);
+      clause.Declare(bound);
+      if (const AttributePlan* when = child->Attribute(u"when"); when && when->Expression) {
+        Vet(when->Expression, clause);
+      }
+      if (!Declarations(child->Children, clause)) return false;
     } else if (child->Name == u"finally") {
-      return false;
+      if (!Declarations(child->Children, level.MakeChild(*child))) return false;
     } else if (!DeclareElement(*child, body)) {
       return false;
     }

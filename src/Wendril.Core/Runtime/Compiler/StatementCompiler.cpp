@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/Compiler/MatchArms.h"
+#include "Wendril.Core/Runtime/Compiler/TryClauses.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
@@ -366,31 +367,42 @@ struct MatchBody {
   MatchArms<std::unique_ptr<Block>> arms;
 };
 
-// A try: its body is compiled at a level of its own; the clauses, which only read, run in
-// the interpreter over a snapshot of the slots once an error came.
+// A try: its body is compiled at a level of its own, its clauses at theirs; an error of the
+// body goes to the clauses, and finally runs however the body or a clause ended.
 struct TryBody {
   TryBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
-      : blocks(blocks), visible(level->VisibleFor(element)) {
+      : clauses(blocks, element, *level) {
     StatementList body;
-    Lex& inside = FastBlocks::TryParts(element, *level, body, clauses, reset);
+    Lex& inside = FastBlocks::TryParts(element, *level, body, reset);
     statements = blocks.CompileList(body, &inside);
   }
   const Expr* Lead() const { return nullptr; }
   ElementResult Do(Env& env, ElementResult) const {
     Completion flow = Completion::Normal;
+    // An error a clause doesn't take, or one it raised, or a signal: after finally.
+    std::exception_ptr pending;
     try {
       for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
       flow = RunStatements(statements, env);
     } catch (WendrilException& error) {
-      if (!blocks.Caught(env, visible, clauses, error, flow)) throw;
+      try {
+        if (!clauses.Catch(env, error, flow)) pending = std::current_exception();
+      } catch (...) {
+        pending = std::current_exception();
+      }
+    } catch (...) {
+      pending = std::current_exception();
     }
+    if (clauses.HasFinally()) {
+      const Completion after = clauses.Finally(env);
+      if (after != Completion::Normal) return {0, 0, after};
+    }
+    if (pending) std::rethrow_exception(pending);
     return {0, 0, flow};
   }
-  FastBlocks& blocks;
-  SlotNames visible;
+  TryClauses clauses;
   std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
-  std::vector<const ElementPlan*> clauses;
 };
 
 struct ReturnBody {
@@ -446,36 +458,14 @@ bool FastBlocks::ArmTakes(std::span<const Expr* const> values, bool listed, cons
 }
 
 Lex& FastBlocks::TryParts(const ElementPlan& element, Lex& level, StatementList& body,
-                          std::vector<const ElementPlan*>& clauses,
                           std::vector<std::int32_t>& reset) {
   Lex* inside = level.Child(element);
   if (!inside) throw std::logic_error("A try the region didn't see.");
   reset = inside->OwnSlots();
   for (ElementPlan* child : element.Children) {
-    if (child->Name == u"catch") {
-      clauses.push_back(child);
-    } else {
-      body.push_back(child);
-    }
+    if (child->Name != u"catch" && child->Name != u"finally") body.push_back(child);
   }
   return *inside;
-}
-
-bool FastBlocks::Caught(Env& env, const SlotNames& visible,
-                        std::span<const ElementPlan* const> clauses, const WendrilException& error,
-                        Completion& flow) {
-  ScopeRef scope = Materialize(env, visible);
-  bool handled = false;
-  for (const ElementPlan* clause : clauses) {
-    handled = CatchClauses::Handle(interpreter_, *clause, *scope, module_, error, flow);
-    if (handled) break;
-  }
-  if (!handled) return false;
-  // A clause's return leaves its value where the interpreter's returns do.
-  if (flow == Completion::Return && env.Result) {
-    *env.Result = std::move(RunState::Current().Returned);
-  }
-  return true;
 }
 
 const Statement* FastBlocks::Interpreted(const ElementPlan& element, Lex* level) {

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/Compiler/MatchArms.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Compiler/TryClauses.h"
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
@@ -468,13 +469,14 @@ struct MatchBody {
   MatchArms<TreeCompile::Body> arms;
 };
 
-// A try: its body is built at a level of its own; the clauses, which only read, run in the
-// interpreter over a snapshot of the slots once an error came.
+// A try: its body is built at a level of its own, its clauses (region statements, which run
+// only once an error came) at theirs. An error of the body, thrown or as a completion, goes to
+// the clauses; finally runs however the body or a clause ended, an error waiting meanwhile.
 struct TryBody {
   TryBody(Tree& tree, const ElementPlan& element, Lex& level)
-      : blocks(tree.Blocks()), element(element), visible(level.VisibleFor(element)) {
+      : blocks(tree.Blocks()), element(element), clauses(tree.Blocks(), element, level) {
     StatementList body;
-    Lex& inside = FastBlocks::TryParts(element, level, body, clauses, reset);
+    Lex& inside = FastBlocks::TryParts(element, level, body, reset);
     statements = TreeCompile::Statements(tree, body, inside);
   }
   const Expr* Lead() const { return nullptr; }
@@ -485,25 +487,53 @@ struct TryBody {
       flow = RunTree(statements, env);
     } catch (WendrilException& error) {
       flow = TreeCompile::Raise(error);
+    } catch (...) {
+      // A signal (exit, an abort): finally still runs, and may take its place.
+      chain = {0, 0, Signalled(env)};
+      return chain.Flow;
     }
-    // An error from the body, thrown or as a completion: the clauses run once, over a snapshot.
-    // One that none takes goes on placed, at the try when nothing inside placed it.
     if (flow == Completion::Error) [[unlikely]] {
       WendrilException error = TreeCompile::Raised();
-      if (!blocks.Caught(env, visible, clauses, error, flow)) {
-        Placement::Element(error, blocks.From(), element.Offset);
-        flow = TreeCompile::Raise(error);
+      try {
+        // One that none takes goes on placed, at the try when nothing inside placed it.
+        if (!clauses.Catch(env, error, flow)) {
+          Placement::Element(error, blocks.From(), element.Offset);
+          flow = TreeCompile::Raise(error);
+        }
+      } catch (WendrilException& raised) {
+        Placement::Element(raised, blocks.From(), element.Offset);
+        flow = TreeCompile::Raise(raised);
+      } catch (...) {
+        chain = {0, 0, Signalled(env)};
+        return chain.Flow;
       }
     }
+    if (clauses.HasFinally()) flow = Finally(env, flow);
     chain = {0, 0, flow};
     return flow;
   }
+  // Finally over a flow: its own flow when it doesn't end normally, else the flow with its
+  // error (if any) raised again.
+  Completion Finally(Env& env, Completion flow) const {
+    std::optional<WendrilException> waiting;
+    if (flow == Completion::Error) waiting.emplace(TreeCompile::Raised());
+    const Completion after = clauses.Finally(env);
+    if (after != Completion::Normal) return after;
+    return waiting ? TreeCompile::Raise(*waiting) : flow;
+  }
+  // Inside a catch of a signal: finally, then the signal again unless finally left otherwise.
+  Completion Signalled(Env& env) const {
+    if (!clauses.HasFinally()) throw;
+    std::exception_ptr pending = std::current_exception();
+    const Completion after = clauses.Finally(env);
+    if (after == Completion::Normal) std::rethrow_exception(pending);
+    return after;
+  }
   FastBlocks& blocks;
   const ElementPlan& element;
-  SlotNames visible;
+  TryClauses clauses;
   std::vector<std::int32_t> reset;
   TreeList statements;
-  std::vector<const ElementPlan*> clauses;
 };
 
 // A throw: its error is made as the interpreter's run of the element makes it (its step, then

@@ -64,17 +64,21 @@ bool CatchClauses::NamesRetired(const ElementPlan& clause) {
   });
 }
 
-bool CatchClauses::Handle(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
-                          Module& module, const WendrilException& error, Completion& flow) {
-  if (!Matches(clause, error)) return false;
-  ScopeRef inner = Scope::Child(&scope);
+NameId CatchClauses::BoundName(const ElementPlan& clause) {
   std::u16string_view name = u"err";
   if (const AttributePlan* as = clause.Attribute(u"as")) {
     std::u16string_view written = Trimmed(as->Text);
     while (!written.empty() && written.front() == u'$') written.remove_prefix(1);
     if (!written.empty()) name = written;
   }
-  inner->Declare(Names::Intern(name), error.ToValue());
+  return Names::Intern(name);
+}
+
+bool CatchClauses::Handle(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
+                          Module& module, const WendrilException& error, Completion& flow) {
+  if (!Matches(clause, error)) return false;
+  ScopeRef inner = Scope::Child(&scope);
+  inner->Declare(BoundName(clause), error.ToValue());
   if (const AttributePlan* when = clause.Attribute(u"when"); when && when->Expression) {
     if (!Values::Truthy(interpreter.Evaluate(*when->Expression, *inner, EvalContext{&module}))) {
       return false;

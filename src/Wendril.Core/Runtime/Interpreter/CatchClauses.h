@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
@@ -35,6 +36,8 @@ struct CatchClauses {
                             Module& module);
   // Whether the clause names a type that was renamed (RefuseRetired may refuse it).
   static bool NamesRetired(const ElementPlan& clause);
+  // The name the clause binds the error to: its `as` without the `$`, else `err`.
+  static NameId BoundName(const ElementPlan& clause);
   // Runs the clause when it takes the error (its types and its when condition): true, with
   // `flow` saying how its statements ended. The error is the thread's handled one meanwhile, so
   // a bare throw inside raises it again.

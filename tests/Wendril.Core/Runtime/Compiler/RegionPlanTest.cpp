@@ -83,9 +83,11 @@ TEST(RegionPlan, DecidesWhatEachBodyBecomes) {
        u"fn f() {\n  try {\n    return 1\n  } catch e {\n    return 2\n  }\n}", "call"},
       {"a try whose clause assigns",
        u"fn f() {\n  $k = 0\n  try {\n    $k = 1\n  } catch e {\n    $k = 2\n  }\n  return $k\n}",
-       "scope"},
+       "call"},
       {"a try with finally",
-       u"fn f() {\n  try {\n    return 1\n  } finally {\n    echo \"done\"\n  }\n}", "scope"},
+       u"fn f() {\n  try {\n    return 1\n  } finally {\n    echo \"done\"\n  }\n}", "call"},
+      {"a catch clause holding what no region plans",
+       u"fn f() {\n  try {\n    return 1\n  } catch e {\n    fn g() { return 2 }\n  }\n}", "scope"},
       {"a match and a guard",
        u"fn f(n) {\n  guard $n > 0 else {\n    throw \"no\"\n  }\n  match $n {\n    1 => { return "
        u"1 }\n"
