@@ -180,9 +180,9 @@ void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) 
       HeapObject* object = items[i].Get();
       if (object->RefCount() == 1) {
         dropped.push_back(std::move(items[i]));
-      } else if (alone && CycleCollector::CollectSmall(object, cut, scratch)) {
-        // The cut objects are held until they go, after the lock is let go; the list's hold
-        // goes now.
+      } else if (alone && CycleCollector::CollectSmall(object, cut, scratch, !guard.owns_lock())) {
+        // Under the lock the cut objects are held until they go, after it is let go; the list's
+        // hold goes now.
         if (object->Kind() != ValueKind::Function) {
           static_cast<Scope*>(object)->SetOnCapturedList(false);
         }

@@ -117,7 +117,7 @@ void CycleCollector::Collect() {
 }
 
 bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
-                                  std::vector<HeapObject*>& scratch) {
+                                  std::vector<HeapObject*>& scratch, bool now) {
   // A closure's scope, the container in it and the closure, with a few more to spare; the
   // edges between them fit the bytes that number them.
   constexpr int kNodes = 16;
@@ -158,13 +158,15 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   }
   if (pair && !other) {
     if (std::int64_t{root->RefCount()} - 1 - to_root != 0) return false;
-    found.emplace_back(root);
+    // Cut, it is held by the caller alone.
+    if (!now) found.emplace_back(root);
     root->DropHeld();
     return true;
   }
   if (pair) {
     std::int64_t other_count = std::int64_t{other->RefCount()} - to_other;
     std::int64_t back = 0;
+    bool holds_itself = false;
     if (!list(other, kEdges - static_cast<std::size_t>(to_root + to_other))) return false;
     for (HeapObject* object : scratch) {
       if (!walked(object)) continue;
@@ -172,6 +174,7 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
         ++back;
       } else if (object == other) {
         --other_count;
+        holds_itself = true;
       } else {
         pair = false;
         break;
@@ -182,6 +185,12 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
       if (root_count < 0 || other_count < 0 || root_count > 0) return false;
       // The other one holds the candidate: alive, it keeps it alive.
       if (other_count > 0 && back != 0) return false;
+      // Held by the candidate alone and in no cycle of its own, the other one goes as the
+      // candidate lets go of it.
+      if (now && (other_count > 0 || !holds_itself)) {
+        root->DropHeld();
+        return true;
+      }
       found.emplace_back(root);
       if (other_count == 0) found.emplace_back(other);
       root->DropHeld();
@@ -200,6 +209,9 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   counts[0] = std::int64_t{root->RefCount()} - 1;
   int count = 1;
   std::size_t edge_count = 0;
+  // Every reference between the others goes from one taken in earlier to one taken in later:
+  // without the candidate's, they hold no cycle.
+  bool forward = true;
   for (int next = 0; next < count; ++next) {
     // The candidate's were listed above.
     if (next != 0 && !list(objects[next], kEdges - edge_count)) return false;
@@ -215,6 +227,7 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
         ++count;
       }
       --counts[child];
+      forward &= child == 0 || child > next;
       edges[edge_count++] = static_cast<std::uint8_t>(child);
     }
   }
@@ -240,6 +253,12 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
       alive[child] = true;
       pending[pending_count++] = static_cast<std::uint8_t>(child);
     }
+  }
+  // What the candidate holds, alive or not, stays as counted: nothing alive holds what is not,
+  // and what is not goes once what held it went, in the order it was taken in.
+  if (now && forward) {
+    root->DropHeld();
+    return true;
   }
   // Held first, so cutting one never frees another before it is cut too.
   const std::size_t before = found.size();

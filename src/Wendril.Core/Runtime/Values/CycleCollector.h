@@ -37,12 +37,16 @@ class CycleCollector {
   void Collect();
   // Trial deletion over the few objects one candidate reaches, without an index: when the
   // candidate (of which the caller holds one reference) and what it reaches hold only each
-  // other, holds them in `found`, cuts them and is true. False when the candidate is held from
-  // outside, reaches more than a few objects, or something else keeps it from deciding: a
-  // full collection may still find it unreachable. Objects held by many (a module's top scope)
-  // are not walked, so they and what they hold stay.
+  // other, cuts them and is true. False when the candidate is held from outside, reaches more
+  // than a few objects, or something else keeps it from deciding: a full collection may still
+  // find it unreachable. Objects held by many (a module's top scope) are not walked, so they
+  // and what they hold stay.
+  // `now`: what the cut frees may go before this returns (the caller holds no lock a freed
+  // value could want). Then, when the others hold no cycle without the candidate, only the
+  // candidate is cut and they go with its references, each freed once; otherwise everything
+  // cut waits in `found` for the caller to let it go.
   static bool CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
-                           std::vector<HeapObject*>& scratch);
+                           std::vector<HeapObject*>& scratch, bool now);
   // Whether Collect found the object unreachable.
   bool Found(const HeapObject* object) const;
   std::size_t FoundCount() const noexcept { return found_.size(); }
