@@ -54,7 +54,7 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
       !call.ArgumentList && extra == 0 ? -1 : static_cast<int32_t>(arguments.size()) + extra;
   const std::u16string name(call.Name);
   if (name.empty()) return;
-  Symbol* symbol = scope.LookupTopLevel(name, name_span.Start, true);
+  Symbol* symbol = scope.Lookup(name, name_span.Start, true);
   if (symbol && symbol->Kind == SymbolKind::Function) {
     analysis_->AddReference({symbol, false, false, false, name_span, false});
     ReportIfDeprecated(*symbol, name_span);

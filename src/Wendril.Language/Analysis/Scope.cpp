@@ -23,6 +23,7 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
       parent->children_sorted_ = false;
     }
     parent->Children.push_back(this);
+    ++root_->changes_;
   } else {
     below_.assign(kBelowWords, 0);
   }
@@ -135,6 +136,12 @@ Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) cons
 }
 
 Symbol* Scope::Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const {
+  // Every scope on the way up would miss: the root answers.
+  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
+  return WalkUp(name, offset, with_type_methods);
+}
+
+Symbol* Scope::WalkUp(std::u16string_view name, int32_t offset, bool with_type_methods) const {
   for (const Scope* scope = this; scope->Parent; scope = scope->Parent) {
     if (with_type_methods && scope->type_shape_) {
       if (Symbol* const* method = scope->type_shape_->Methods.Find(name)) return *method;
@@ -156,29 +163,23 @@ Symbol* Scope::AtRoot(std::u16string_view name, int32_t offset) const {
   return nullptr;
 }
 
-bool Scope::OnlyAtRoot(std::u16string_view name, bool with_type_methods) const {
-  if (with_type_methods && (root_->typed_below_ || root_->type_shape_)) return false;
-  const uint32_t bit = BelowBit(name);
-  return (root_->below_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0;
-}
-
-Symbol* Scope::LookupTopLevel(std::u16string_view name, int32_t offset,
-                              bool with_type_methods) const {
-  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
-  return Lookup(name, offset, with_type_methods);
-}
-
 Symbol* Scope::LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods) {
   if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
-  return Innermost(offset)->Lookup(name, offset, with_type_methods);
+  return Innermost(offset)->WalkUp(name, offset, with_type_methods);
+}
+
+Symbol* Scope::LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods,
+                        InnermostMemo& memo) {
+  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
+  return Innermost(offset, memo)->WalkUp(name, offset, with_type_methods);
 }
 
 Symbol* Scope::LookupVariable(std::u16string_view name, int32_t offset) const {
+  auto accept = [](const Symbol* s) {
+    return s->Kind != SymbolKind::Function && s->Kind != SymbolKind::Import;
+  };
   for (const Scope* scope = this; scope; scope = scope->Parent) {
-    Symbol* own = scope->Own(name, offset, [](const Symbol* s) {
-      return s->Kind != SymbolKind::Function && s->Kind != SymbolKind::Import;
-    });
-    if (own) return own;
+    if (Symbol* own = scope->Own(name, offset, accept)) return own;
   }
   return nullptr;
 }
@@ -216,68 +217,125 @@ std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) co
 }
 
 Scope* Scope::Innermost(int32_t offset) {
+  int32_t first = 0;
+  int32_t last = 0;
+  return InnermostWithin<false>(offset, first, last);
+}
+
+Scope* Scope::Innermost(int32_t offset, InnermostMemo& memo) {
+  if (memo.Root == this && memo.Changes == root_->changes_ && memo.First <= offset &&
+      offset <= memo.Last) {
+    return memo.Answer;
+  }
+
+  int32_t first = 0;
+  int32_t last = 0;
+  Scope* answer = InnermostWithin<true>(offset, first, last);
+  memo = {this, root_->changes_, first, last, answer};
+  return answer;
+}
+
+template <bool kNarrow>
+Scope* Scope::InnermostWithin(int32_t offset, int32_t& from, int32_t& to) {
+  // Each step down keeps to the offsets that would take the same step.
+  int64_t low = std::numeric_limits<int32_t>::min();
+  int64_t high = std::numeric_limits<int32_t>::max();
+  auto narrow = [&](int64_t first, int64_t last) {
+    if (!kNarrow) return;
+    low = std::max(low, first);
+    high = std::min(high, last);
+  };
+  auto end = [](const Scope* scope) { return int64_t{scope->Start} + scope->Length; };
+  auto done = [&](Scope* answer) {
+    from = static_cast<int32_t>(low);
+    to = static_cast<int32_t>(high);
+    return answer;
+  };
   Scope* scope = this;
   while (true) {
     const std::pmr::vector<Scope*>& children = scope->Children;
-    if (children.empty()) return scope;
-    // The children that may hold the offset.
-    auto first = children.begin();
-    auto upper = children.end();
-    if (scope->children_sorted_) {
-      // Children that hold the offset start at or before it; siblings do not
-      // overlap, so only the last few of those can reach it (two touch when
-      // one ends where the next starts).
-      // The first child starting past the offset: the last one found when it
-      // still is (its child before starts at or before the offset), else by halving.
-      // The walk goes forward, so the child after the last one found is tried next.
-      const std::size_t size = children.size();
-      auto fits = [&](std::size_t guess) {
-        return guess <= size && (guess == 0 || children[guess - 1]->Start <= offset) &&
-               (guess == size || children[guess]->Start > offset);
-      };
-      const std::size_t guess = scope->last_upper_.load(std::memory_order_relaxed);
-      if (fits(guess)) {
-        upper = children.begin() + static_cast<std::ptrdiff_t>(guess);
-      } else if (fits(guess + 1)) {
-        upper = children.begin() + static_cast<std::ptrdiff_t>(guess + 1);
-        scope->last_upper_.store(static_cast<uint32_t>(guess + 1), std::memory_order_relaxed);
-      } else {
-        upper = std::upper_bound(children.begin(), children.end(), offset,
-                                 [](int32_t o, const Scope* c) { return o < c->Start; });
-        scope->last_upper_.store(static_cast<uint32_t>(upper - children.begin()),
-                                 std::memory_order_relaxed);
-      }
-      first = upper;
-      while (first != children.begin()) {
+    if (children.empty()) return done(scope);
+    if (!scope->children_sorted_) {
+      // Every child is looked at; only this offset is known to go the same way.
+      narrow(offset, offset);
+      Scope* holding = nullptr;
+      bool several = false;
+      for (Scope* child : children) {
         Step();
-        if ((*(first - 1))->Start + (*(first - 1))->Length < offset) break;
-        --first;
+        if (!child->Holds(offset)) continue;
+        several = holding != nullptr;
+        holding = child;
+        if (several) break;
       }
+      if (!holding) return done(scope);
+      if (!several) {
+        scope = holding;
+        continue;
+      }
+      return done(Nearest(children.begin(), children.end(), offset));
     }
-    // Nearly always one child holds the offset: the answer is its innermost scope, found by
-    // going on down from it.
-    Scope* holding = nullptr;
-    bool several = false;
-    for (auto it = first; it != upper && !several; ++it) {
+    // Children that hold the offset start at or before it; siblings do not
+    // overlap, so only the last few of those can reach it (two touch when
+    // one ends where the next starts).
+    // The first child starting past the offset: the last one found when it
+    // still is (its child before starts at or before the offset), else by halving.
+    // The walk goes forward, so the child after the last one found is tried next.
+    const std::size_t size = children.size();
+    auto fits = [&](std::size_t guess) {
+      return guess <= size && (guess == 0 || children[guess - 1]->Start <= offset) &&
+             (guess == size || children[guess]->Start > offset);
+    };
+    std::size_t upper = scope->last_upper_.load(std::memory_order_relaxed);
+    if (!fits(upper)) {
+      if (fits(upper + 1)) {
+        ++upper;
+      } else {
+        upper = static_cast<std::size_t>(
+            std::upper_bound(children.begin(), children.end(), offset,
+                             [](int32_t o, const Scope* c) { return o < c->Start; }) -
+            children.begin());
+      }
+      scope->last_upper_.store(static_cast<uint32_t>(upper), std::memory_order_relaxed);
+    }
+    // Every child from the first that reaches the offset up to `upper` holds it.
+    std::size_t first = upper;
+    while (first > 0) {
       Step();
-      if (!(*it)->Holds(offset)) continue;
-      several = holding != nullptr;
-      holding = *it;
+      if (end(children[first - 1]) < offset) break;
+      --first;
     }
-    if (!holding) return scope;
-    if (!several) {
+    auto next_start = [&] { return upper < size ? int64_t{children[upper]->Start} - 1 : high; };
+    if (first == upper) {
+      // No child holds it: nor any offset between the child before and the child after.
+      if (kNarrow) narrow(upper > 0 ? end(children[upper - 1]) + 1 : low, next_start());
+      return done(scope);
+    }
+    if (upper - first == 1) {
+      // One child holds it: as it does the offsets inside it that no sibling reaches.
+      Scope* holding = children[first];
+      if (kNarrow) {
+        narrow(std::max<int64_t>(holding->Start, first > 0 ? end(children[first - 1]) + 1 : low),
+               std::min(end(holding), next_start()));
+      }
       scope = holding;
       continue;
     }
-    // Several hold it: the one whose innermost scope is strictly shorter wins, the first on a tie.
-    Scope* best_inner = nullptr;
-    for (auto it = first; it != upper; ++it) {
-      if (!(*it)->Holds(offset)) continue;
-      Scope* inner = (*it)->Innermost(offset);
-      if (!best_inner || inner->Length < best_inner->Length) best_inner = inner;
-    }
-    return best_inner;
+    narrow(offset, offset);
+    return done(Nearest(children.begin() + static_cast<std::ptrdiff_t>(first),
+                        children.begin() + static_cast<std::ptrdiff_t>(upper), offset));
   }
+}
+
+Scope* Scope::Nearest(std::pmr::vector<Scope*>::const_iterator first,
+                      std::pmr::vector<Scope*>::const_iterator last, int32_t offset) {
+  // Several hold it: the one whose innermost scope is strictly shorter wins, the first on a tie.
+  Scope* best_inner = nullptr;
+  for (auto it = first; it != last; ++it) {
+    if (!(*it)->Holds(offset)) continue;
+    Scope* inner = (*it)->Innermost(offset);
+    if (!best_inner || inner->Length < best_inner->Length) best_inner = inner;
+  }
+  return best_inner;
 }
 
 }  // namespace Wendril::Language::Analysis

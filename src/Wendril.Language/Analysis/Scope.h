@@ -50,6 +50,8 @@ class Scope {
   std::pmr::memory_resource* memory_;
 
  public:
+  // Set when the scope is made, and a child joins only by being made: the innermost
+  // scope at an offset changes only then.
   Scope* Parent = nullptr;
   std::pmr::vector<Scope*> Children{memory_};
   int32_t Start = 0;
@@ -66,12 +68,11 @@ class Scope {
   // The body of a type: its methods are visible by bare name in it.
   void SetTypeShape(Language::TypeShape* shape);
 
+  // The walk up from this scope; asked of the root alone when only the root can hold the
+  // name: no scope below the root declares it (nor shows a type's methods, when they
+  // count). Names most often declared at the top, such as a called function's, find
+  // nothing on the way.
   Symbol* Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const;
-  // Lookup's answer, asked of the root alone when only the root can hold it: no
-  // scope below the root declares the name (nor shows a type's methods, when
-  // they count). For names most often declared at the top, such as a called
-  // function's, whose walk up would find nothing on the way.
-  Symbol* LookupTopLevel(std::u16string_view name, int32_t offset, bool with_type_methods) const;
   // Innermost(offset)->Lookup's answer, without the descent for a name only the
   // root can hold.
   Symbol* LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods);
@@ -86,6 +87,21 @@ class Scope {
   const Scope* Innermost(int32_t offset) const {
     return const_cast<Scope*>(this)->Innermost(offset);
   }
+  // The last answer of Innermost asked of a root, with the stretch of offsets that gets the
+  // same answer while no scope joins the tree. Kept by one caller (an analysis' inference,
+  // which looks up name after name in one block), never shared between threads.
+  struct InnermostMemo {
+    const Scope* Root = nullptr;
+    uint64_t Changes = 0;
+    int32_t First = 0;
+    int32_t Last = -1;
+    Scope* Answer = nullptr;
+  };
+  // Innermost(offset) of this root, answered from the memo when the offset is in its stretch.
+  Scope* Innermost(int32_t offset, InnermostMemo& memo);
+  // LookupAt, its innermost scope found through the memo.
+  Symbol* LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods,
+                   InnermostMemo& memo);
   bool Holds(int32_t offset) const { return Start <= offset && offset <= Start + Length; }
 
  private:
@@ -96,14 +112,29 @@ class Scope {
   // `accept`.
   template <typename Accept>
   Symbol* Own(std::u16string_view name, int32_t offset, Accept accept) const;
+  // Of the scopes in [first, last) that hold the offset, the one whose innermost scope is
+  // shortest.
+  static Scope* Nearest(std::pmr::vector<Scope*>::const_iterator first,
+                        std::pmr::vector<Scope*>::const_iterator last, int32_t offset);
   // Whether the walk up from any scope of the tree can only find the name at the root.
-  bool OnlyAtRoot(std::u16string_view name, bool with_type_methods) const;
+  bool OnlyAtRoot(std::u16string_view name, bool with_type_methods) const {
+    if (with_type_methods && (root_->typed_below_ || root_->type_shape_)) return false;
+    return !HasBit(root_->below_, BelowBit(name));
+  }
+  // Lookup's walk up from this scope, every scope asked.
+  Symbol* WalkUp(std::u16string_view name, int32_t offset, bool with_type_methods) const;
   // The root's own answer and, past it, the derived names' resolver: where every walk ends.
   Symbol* AtRoot(std::u16string_view name, int32_t offset) const;
 
   Language::TypeShape* type_shape_ = nullptr;
   // The scope with no parent this one stands in (itself for the root).
   Scope* root_;
+  // Root only: how many scopes have joined the tree. A scope's place and extent are fixed
+  // when it is made, so an answer of Innermost holds while this stays the same.
+  uint64_t changes_ = 0;
+  // Innermost's walk down, narrowing [first, last] to the offsets that take the same path.
+  template <bool kNarrow>
+  Scope* InnermostWithin(int32_t offset, int32_t& first, int32_t& last);
   // Root only: the names declared in the scopes below it, as bits of a hash,
   // and whether any scope below is a type's body. A clear bit says no scope
   // below declares the name; a set one may be another name's, so the walk
@@ -111,6 +142,9 @@ class Scope {
   static constexpr std::size_t kBelowWords = 128;
   std::pmr::vector<uint64_t> below_{memory_};
   bool typed_below_ = false;
+  static bool HasBit(const std::pmr::vector<uint64_t>& bits, uint32_t bit) {
+    return (bits[bit / 64] & (uint64_t{1} << (bit % 64))) != 0;
+  }
   // From the length and three characters, so that a lookup pays a few steps
   // whatever the name's length; names alike in those share a bit, and a shared
   // bit only costs the walk.

@@ -99,7 +99,7 @@ TypeShape* TypeInference::New(std::u16string type) {
 Symbol* TypeInference::LookupAt(std::u16string_view name, int32_t source_offset,
                                 bool with_type_methods) {
   if (!analysis_.RootScope) return nullptr;
-  return analysis_.RootScope->LookupAt(name, source_offset, with_type_methods);
+  return analysis_.RootScope->LookupAt(name, source_offset, with_type_methods, innermost_);
 }
 
 Symbol* TypeInference::RecordedPattern(ExprPtr node, const ExpressionRegion& region) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Wendril.Language/Analysis/InferenceMemo.h"
+#include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 
@@ -144,6 +145,8 @@ class TypeInference {
   DocumentAnalysis& analysis_;
   int depth_ = 0;
   Memo* memo_ = nullptr;
+  // A block's names are looked up one after another in the same innermost scope.
+  Analysis::Scope::InnermostMemo innermost_;
 };
 
 }  // namespace Wendril::Language

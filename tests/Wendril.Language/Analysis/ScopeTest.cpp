@@ -59,6 +59,23 @@ TEST_F(ScopeTest, TypeMethodsAreSeenOnlyWhenAsked) {
   EXPECT_EQ(body->Lookup(u"area", 20, false), nullptr);
 }
 
+// The walk up from a scope, spelled out over the declarations each scope lists: the
+// latest visible declaration of the name in the nearest scope that has one, a type
+// body's method first when methods count.
+Symbol* Walked(const Scope* at, std::u16string_view name, int32_t offset, bool methods,
+               const Scope* typed, const TypeShape* shape) {
+  for (const Scope* scope = at; scope; scope = scope->Parent) {
+    if (methods && shape && scope == typed) {
+      if (Symbol* const* method = shape->Methods.Find(name)) return *method;
+    }
+    const auto& declarations = scope->Declarations();
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+      if (it->Target->Name == name && it->VisibleFrom <= offset) return it->Target;
+    }
+  }
+  return nullptr;
+}
+
 // The lookups that skip to the root answer what the walk from the innermost
 // scope answers: a nearer symbol of another kind, a type body's method, or a
 // declaration made after an earlier answer still hides the root's function.
@@ -80,16 +97,26 @@ TEST_F(ScopeTest, LookupsFromTheRootAnswerAsTheWalk) {
   TypeShape shape(u"map");
   shape.Methods.Add(u"area", Make(u"area", SymbolKind::Function));
   const char16_t* names[] = {u"total", u"area", u"late", u"count", u"missing"};
+  const TypeShape* shown = nullptr;
   auto same_as_walk = [&](const char* when) {
+    Scope::InnermostMemo memo;
     for (const char16_t* name : names) {
       for (int32_t offset : {0, 12, 22, 27, 55, 70, 95}) {
         for (bool methods : {false, true}) {
           Scope* at = root->Innermost(offset);
-          Symbol* walked = at->Lookup(name, offset, methods);
+          Symbol* walked = Walked(at, name, offset, methods, typed, shown);
           EXPECT_EQ(root->LookupAt(name, offset, methods), walked)
               << when << " " << N(name) << " at " << offset << " methods " << methods;
-          EXPECT_EQ(at->LookupTopLevel(name, offset, methods), walked)
+          EXPECT_EQ(root->LookupAt(name, offset, methods, memo), walked)
               << when << " " << N(name) << " at " << offset << " methods " << methods;
+          EXPECT_EQ(at->Lookup(name, offset, methods), walked)
+              << when << " " << N(name) << " at " << offset << " methods " << methods;
+          if (!methods) {
+            const Symbol* variable = at->LookupVariable(name, offset);
+            EXPECT_TRUE(variable == nullptr || variable == walked ||
+                        walked->Kind == SymbolKind::Function)
+                << when << " " << N(name) << " at " << offset;
+          }
         }
       }
     }
@@ -98,6 +125,7 @@ TEST_F(ScopeTest, LookupsFromTheRootAnswerAsTheWalk) {
   EXPECT_EQ(root->LookupAt(u"total", 27, true), inner->Declarations()[0].Target);
   EXPECT_EQ(root->LookupAt(u"total", 22, true), total);
   typed->SetTypeShape(&shape);
+  shown = &shape;
   same_as_walk("with a type body");
   EXPECT_NE(root->LookupAt(u"area", 70, true), area);
   EXPECT_EQ(root->LookupAt(u"late", 40, true), late);
@@ -121,6 +149,43 @@ TEST_F(ScopeTest, InnermostTable) {
   // At 20 both a (ending there) and b hold the offset; b's innermost (b1, length 2) is
   // shorter than a (length 10).
   EXPECT_EQ(root->Innermost(20), b1);
+}
+
+// Innermost through a memo answers as a fresh walk whatever order the offsets come in, for
+// nested, touching, tied and out-of-order blocks, and again once a block joins the tree.
+TEST_F(ScopeTest, InnermostMemoAnswersAsTheWalk) {
+  Scope* root = Open(nullptr, 0, 200);
+  Scope* a = Open(root, 10, 10);  // 10..20
+  Open(a, 12, 4);                 // 12..16
+  Open(a, 16, 2);                 // 16..18, touches the one before
+  Scope* b = Open(root, 20, 30);  // 20..50, touches a
+  Open(b, 20, 2);
+  Open(b, 40, 0);
+  Open(root, 60, 10);  // 60..70 and a sibling of the same extent: a tie
+  Open(root, 60, 10);
+  Scope* unsorted = Open(root, 100, 80);
+  Open(unsorted, 150, 10);
+  Open(unsorted, 110, 10);
+  std::vector<int32_t> forward;
+  for (int32_t offset = -2; offset <= 205; ++offset) forward.push_back(offset);
+  std::vector<int32_t> backward(forward.rbegin(), forward.rend());
+  std::vector<int32_t> scattered;
+  for (std::size_t i = 0; i < forward.size(); ++i) scattered.push_back(forward[(i * 89) % 208]);
+  auto check = [&](const char* when) {
+    for (const std::vector<int32_t>* order : {&forward, &backward, &scattered}) {
+      Scope::InnermostMemo memo;
+      for (int32_t offset : *order) {
+        EXPECT_EQ(root->Innermost(offset, memo), root->Innermost(offset)) << when << " " << offset;
+      }
+    }
+  };
+  check("at first");
+  Scope::InnermostMemo kept;
+  EXPECT_EQ(root->Innermost(80, kept), root);
+  Scope* late = Open(root, 75, 10);  // 75..85
+  EXPECT_EQ(root->Innermost(80, kept), late);
+  Open(a, 18, 1);
+  check("after blocks joined");
 }
 
 TEST_F(ScopeTest, EqualInnermostLengthsKeepTheFirstSibling) {
