@@ -263,7 +263,7 @@ void Analyzer::NoteCallArguments(const Symbol& function, const NodeList<Argument
     if (!argument->Value) continue;
     TypeShape* shape = Inference().Infer(argument->Value, region);
     if (argument->Name) {
-      Note(function, -1, std::u16string(*argument->Name), shape);
+      Note(function, -1, *argument->Name, shape);
     } else {
       Note(function, position++, std::nullopt, shape);
     }
@@ -271,21 +271,20 @@ void Analyzer::NoteCallArguments(const Symbol& function, const NodeList<Argument
 }
 
 void Analyzer::Note(const Symbol& function, int32_t position,
-                    const std::optional<std::u16string>& name, TypeShape* shape) {
+                    std::optional<std::u16string_view> name, TypeShape* shape) {
   if (name) {
     // Only a name the function takes says anything about its parameters.
     for (const FunctionParameter& parameter : function.Parameters) {
       if (parameter.Name == *name) {
-        NoteCallArgument({*name, function.Element->Span.Start}, shape);
+        NoteCallArgument(*name, function.Element->Span.Start, shape);
         return;
       }
     }
     return;
   }
   if (position < 0 || position >= static_cast<int32_t>(function.Parameters.size())) return;
-  NoteCallArgument(
-      {function.Parameters[static_cast<std::size_t>(position)].Name, function.Element->Span.Start},
-      shape);
+  NoteCallArgument(function.Parameters[static_cast<std::size_t>(position)].Name,
+                   function.Element->Span.Start, shape);
 }
 
 const DecodedText& Analyzer::Slice(const DecodedText& text, TextSpan span) {

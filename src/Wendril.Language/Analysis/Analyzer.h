@@ -289,13 +289,13 @@ class Analyzer {
   static void Widen(Symbol* symbol, TypeShape* shape);
   TypeShape* ParameterShape(const FunctionParameter& parameter, int32_t offset);
   TypeShape* InferredParameterShape(const FunctionParameter& parameter, int32_t function_key);
-  void NoteCallArgument(const ParameterKey& key, TypeShape* shape);
+  void NoteCallArgument(std::u16string_view name, int32_t function_start, TypeShape* shape);
   // The shapes a call of a script function passes, noted per parameter for the next run; a
   // value piped in (`$x |> @f()`) is the first argument.
   void NoteCallArguments(const Symbol& function,
                          const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                          Syntax::ExprPtr piped, const ExpressionRegion& region);
-  void Note(const Symbol& function, int32_t position, const std::optional<std::u16string>& name,
+  void Note(const Symbol& function, int32_t position, std::optional<std::u16string_view> name,
             TypeShape* shape);
   void RecordReturnShape(const Syntax::MarkupElement& fn,
                          const std::vector<TypeShape*>* starting = nullptr);
@@ -1692,8 +1692,14 @@ class Analyzer {
   std::optional<std::u16string> last_needed_, last_available_, last_imported_;
   // The function each hoisted `fn` element declared.
   std::pmr::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_{&run_memory_};
-  std::pmr::map<ParameterKey, std::pmr::vector<TypeShape*>, ParameterKeyLess> noted_arguments_{
-      &run_memory_};
+  // The shapes calls passed, in the order they were noted; grouped by parameter once the run
+  // ends, so that noting one costs an append.
+  struct NotedArgument {
+    std::u16string Name;
+    int32_t Function;
+    TypeShape* Shape;
+  };
+  std::pmr::vector<NotedArgument> noted_arguments_{&run_memory_};
   std::optional<std::vector<std::u16string>> declared_enums_;
   std::optional<std::u16string> entry_function_name_;
   std::optional<std::vector<std::u16string>> middleware_groups_;

@@ -196,14 +196,10 @@ TypeShape* Analyzer::InferredParameterShape(const FunctionParameter& parameter,
   return found == parameter_shapes_.end() ? nullptr : found->second;
 }
 
-void Analyzer::NoteCallArgument(const ParameterKey& key, TypeShape* shape) {
-  TypeShape* noted = shape ? shape : TypeShape::Unknown();
-  // Calls mostly name functions further down than any before: such a key goes at the end.
-  if (!noted_arguments_.empty() && ParameterKeyLess()(noted_arguments_.rbegin()->first, key)) {
-    noted_arguments_.try_emplace(noted_arguments_.end(), key)->second.push_back(noted);
-    return;
-  }
-  noted_arguments_[key].push_back(noted);
+void Analyzer::NoteCallArgument(std::u16string_view name, int32_t function_start,
+                                TypeShape* shape) {
+  noted_arguments_.push_back(
+      {std::u16string(name), function_start, shape ? shape : TypeShape::Unknown()});
 }
 
 Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {
@@ -228,7 +224,26 @@ bool Analyzer::SameReturns(const ReturnShapes& now, const ReturnShapes& before) 
 
 Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
   ParameterShapes out;
-  for (const auto& [key, shapes] : noted_arguments_) {
+  // In the order of their parameters' keys, each parameter's shapes in the order they were
+  // noted. Calls mostly name functions further down than any before: mostly in order already.
+  auto before = [](const NotedArgument& a, const NotedArgument& b) {
+    return ParameterKeyLess()(std::pair{std::u16string_view(a.Name), a.Function},
+                              std::pair{std::u16string_view(b.Name), b.Function});
+  };
+  if (!std::is_sorted(noted_arguments_.begin(), noted_arguments_.end(), before)) {
+    std::stable_sort(noted_arguments_.begin(), noted_arguments_.end(), before);
+  }
+  std::vector<TypeShape*> shapes;
+  for (std::size_t first = 0; first < noted_arguments_.size();) {
+    const NotedArgument& key = noted_arguments_[first];
+    shapes.clear();
+    std::size_t next = first;
+    for (; next < noted_arguments_.size() && noted_arguments_[next].Function == key.Function &&
+           noted_arguments_[next].Name == key.Name;
+         ++next) {
+      shapes.push_back(noted_arguments_[next].Shape);
+    }
+    first = next;
     if (std::any_of(shapes.begin(), shapes.end(),
                     [](const TypeShape* s) { return s->IsVague(); })) {
       continue;
@@ -243,7 +258,7 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
       return s->Display(0) == *display;
     });
     // The keys come in order: each goes at the end.
-    out.emplace_hint(out.end(), key,
+    out.emplace_hint(out.end(), ParameterKey(key.Name, key.Function),
                      all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
   }
   return out;

@@ -52,8 +52,6 @@ void DocumentAnalysis::ReindexDiagnostics() {
   }
 }
 
-void DocumentAnalysis::AddReference(SymbolReference reference) { References.push_back(reference); }
-
 void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
   Symbols.reserve(other.Symbols.size());
   References.reserve(other.References.size());

@@ -161,7 +161,8 @@ class DocumentAnalysis {
   bool AddDiagnostic(Syntax::Diagnostic diagnostic);
   // Rebuilds the (code, span) index after the list was filtered in place.
   void ReindexDiagnostics();
-  void AddReference(SymbolReference reference);
+  // In line: every use of a name in every run adds one.
+  void AddReference(const SymbolReference& reference) { References.push_back(reference); }
   // Also files a `value` region under the function it gives a result for.
   void AddRegion(ExpressionRegion* region);
   // Room for as many symbols, references and regions as another run over
