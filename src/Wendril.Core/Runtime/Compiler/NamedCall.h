@@ -49,12 +49,7 @@ class NamedCall {
     return true;
   }
 
-  explicit NamedCall(const ExprPlan& node) : node_(node) {
-    for (const ArgumentPlan& argument : node.Arguments) {
-      names_.push_back(argument.Name ? Names::Intern(*argument.Name) : kPositional);
-      positional_ += argument.Name ? 0 : 1;
-    }
-  }
+  explicit NamedCall(const ExprPlan& node) : node_(node) {}
 
   // The parameter of `user` each written value goes to: the site's places for the shape it met
   // last, else worked out into `scratch` (and kept for the shape when `keep`: no thread runs);
@@ -71,36 +66,18 @@ class NamedCall {
 
   // Place's places for a function of `shape` that is no lambda, into `place`.
   bool Places(const FunctionShape& shape, std::uint8_t* place) const {
-    const std::size_t slots = shape.ParameterCount;
-    if (!shape.BindsNames || (slots > 0 && shape.Parameters[slots - 1].Rest) ||
-        positional_ > slots) {
-      return false;
-    }
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == kPositional) {
-        place[i] = static_cast<std::uint8_t>(next++);
-        continue;
-      }
-      std::size_t at = slots;
-      for (std::size_t p = positional_; p < slots; ++p) {
-        if (shape.Parameters[p].Name == names_[i]) at = p;
-      }
-      if (at == slots) return false;
-      place[i] = static_cast<std::uint8_t>(at);
-    }
-    return true;
+    return shape.Places(node_.Arguments, place);
   }
 
-  std::size_t Count() const { return names_.size(); }
+  std::size_t Count() const { return node_.Arguments.size(); }
 
   // The values placed by `place` (one per parameter), as the general call is given them: those
   // by position in order, those by name as written.
   void Split(const Value* bound, const std::uint8_t* place, std::vector<Value>& positional,
              std::vector<std::pair<std::u16string, Value>>& named) const {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
+    for (std::size_t i = 0; i < node_.Arguments.size(); ++i) {
       const Value& value = bound[place[i]];
-      if (names_[i] == kPositional) {
+      if (!node_.Arguments[i].Name) {
         positional.push_back(value);
       } else {
         named.emplace_back(*node_.Arguments[i].Name, value);
@@ -112,8 +89,8 @@ class NamedCall {
   template <typename Evaluate>
   void Evaluated(Evaluate&& evaluate, std::vector<Value>& positional,
                  std::vector<std::pair<std::u16string, Value>>& named) const {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == kPositional) {
+    for (std::size_t i = 0; i < node_.Arguments.size(); ++i) {
+      if (!node_.Arguments[i].Name) {
         positional.push_back(evaluate(i));
       } else {
         Value value = evaluate(i);
@@ -127,17 +104,12 @@ class NamedCall {
                                                     bool keep) const {
     if (user.IsLambda || !Places(*user.Shape, place)) return nullptr;
     if (!keep) return place;
-    std::copy(place, place + names_.size(), places_);
+    std::copy(place, place + node_.Arguments.size(), places_);
     met_ = user.Shape;
     return places_;
   }
 
-  // No interned name is this large.
-  static constexpr NameId kPositional = ~NameId{0};
-
   const ExprPlan& node_;
-  std::vector<NameId> names_;
-  std::size_t positional_ = 0;
   // The shape whose parameters `places_` are for (held, so no other takes its address); written
   // only while no thread runs.
   mutable std::shared_ptr<const FunctionShape> met_;

@@ -279,6 +279,7 @@ class MethodCall final : public TreeExpr {
     }
     try {
       Interpreter& owner = blocks_.Owner();
+      if (node_.NamedValues) return ByName(env, target, stored_back);
       // A method a record's type declares answers first, as the interpreter's search finds it,
       // unless an extend block could come before it. A private one is guarded first, before its
       // arguments, as the interpreter's call guards it.
@@ -388,6 +389,22 @@ class MethodCall final : public TreeExpr {
     return result;
   }
 
+  // Values given by name: a built-in the site found takes them where its places say; any
+  // other method is the interpreter's search, which evaluates them over the caller's variables.
+  [[gnu::noinline]] Value ByName(Env& env, const Value& target, const Value* stored_back) const {
+    Interpreter& owner = blocks_.Owner();
+    const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
+    if (method && method->Parsed) {
+      std::array<Value, N> values;
+      for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
+      TreeArguments<N> held(arguments_, env, &visible_, &values);
+      return owner.CallCachedNamed(*method, target, node_, std::span<Value>(values.data(), N), held,
+                                   *env.In, blocks_.Context(), stored_back);
+    }
+    TreeArguments<N> given(arguments_, env, &visible_);
+    return owner.InvokeMethod(target, node_, given.Over(), blocks_.Context(), nullptr, stored_back);
+  }
+
   // The entry this site's direct call ran last (KnownMethod::At); else null.
   ScriptTypes::DirectMethod* Known(const Value& target, Record*& record) const {
     return known_.At(blocks_, target, record);
@@ -490,7 +507,9 @@ const TreeExpr* Member(Tree& tree, const ExprPlan& node, Lex& level) {
                                     Expression(tree, *node.B, level));
     case ExprOp::MethodCall: {
       for (const ArgumentPlan& argument : node.Arguments) {
-        if (argument.Name || argument.IsFlag || !argument.Value) return nullptr;
+        if ((argument.Name && !node.NamedValues) || argument.IsFlag || !argument.Value) {
+          return nullptr;
+        }
       }
       const TreeExpr* target = Expression(tree, *node.A, level);
       switch (node.Arguments.size()) {

@@ -1116,6 +1116,15 @@ std::optional<QuickPlan> MakeQuickPlan(const Signature& signature,
   return quick;
 }
 
+// Whether a signature's parameters take values by a kept layout: none takes words, none is
+// taken by name only.
+bool QuickSlots(const Signature& signature) {
+  for (const BindingSlot& slot : signature.BindingSlots()) {
+    if (slot.IsEnum() || slot.NamedOnly) return false;
+  }
+  return true;
+}
+
 // Whether a value written as an argument is a `.name` shorthand.
 bool IsShorthand(const ExprPlan& value) {
   return value.Op == ExprOp::Lambda && value.Function && !value.Function->DotWord.empty();
@@ -1128,9 +1137,7 @@ bool QuickBind(Interpreter& interpreter, const BuiltInCallee& callee, const Expr
                Scope& scope, const EvalContext& context, BoundArguments& out) {
   if (callee.Signatures.size() != 1 || node.BareArguments) return false;
   const Signature& signature = callee.Signatures[0];
-  for (const BindingSlot& slot : signature.BindingSlots()) {
-    if (slot.IsEnum() || slot.NamedOnly) return false;
-  }
+  if (!QuickSlots(signature)) return false;
   std::u16string key;
   std::size_t positional = 0;
   bool named_seen = false;
@@ -1174,6 +1181,68 @@ bool QuickBind(Interpreter& interpreter, const BuiltInCallee& callee, const Expr
 }
 
 }  // namespace
+
+namespace {
+
+// A site's places, packed into one word: four bits for each written value's position, then
+// the size; the top bit marks a site whose values bind otherwise, or fill more positions than
+// a caller keeps on its stack.
+constexpr std::uint64_t kBindsOtherwise = std::uint64_t{1} << 63;
+constexpr std::size_t kSizeShift = 32;
+
+std::uint64_t Packed(const std::optional<QuickPlan>& plan) {
+  if (!plan || plan->Size > NamedPlaces::kMost) return kBindsOtherwise;
+  std::uint64_t packed = std::uint64_t{plan->Size} << kSizeShift;
+  for (std::size_t i = 0; i < plan->Positions.size(); ++i) {
+    if (plan->Positions[i] < 0) return kBindsOtherwise;
+    packed |= static_cast<std::uint64_t>(plan->Positions[i]) << (4 * i);
+  }
+  return packed;
+}
+
+bool Unpacked(std::uint64_t packed, std::size_t count, NamedPlaces& out) {
+  if (packed & kBindsOtherwise) return false;
+  out.Size = static_cast<std::size_t>(packed >> kSizeShift);
+  std::uint64_t filled = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    out.At[i] = static_cast<std::uint8_t>(packed >> (4 * i) & 15);
+    filled |= std::uint64_t{1} << out.At[i];
+  }
+  out.Omitted = ((std::uint64_t{1} << out.Size) - 1) & ~filled;
+  return true;
+}
+
+// What a site's PlacedFor holds while the thread that claimed it writes its places.
+const char kPlacing = 0;
+
+}  // namespace
+
+bool ArgumentBinder::PlaceNamed(const Signature& signature, const ExprPlan& node,
+                                NamedPlaces& out) {
+  const std::size_t count = node.Arguments.size();
+  if (node.PlacedFor.load(std::memory_order_acquire) == &signature) [[likely]] {
+    return Unpacked(node.Placed.load(std::memory_order_relaxed), count, out);
+  }
+  std::uint64_t packed = kBindsOtherwise;
+  if (QuickSlots(signature)) {
+    std::vector<ArgumentShape> shapes;
+    for (const ArgumentPlan& argument : node.Arguments) {
+      ArgumentShape& shape = shapes.emplace_back();
+      if (argument.Name) {
+        shape.Form = ArgumentForm::Named;
+        shape.Name = *argument.Name;
+      }
+    }
+    packed = Packed(MakeQuickPlan(signature, shapes));
+  }
+  // Kept for the first signature the site meets; one that meets others works them out each time.
+  const void* none = nullptr;
+  if (node.PlacedFor.compare_exchange_strong(none, &kPlacing, std::memory_order_acq_rel)) {
+    node.Placed.store(packed, std::memory_order_relaxed);
+    node.PlacedFor.store(&signature, std::memory_order_release);
+  }
+  return Unpacked(packed, count, out);
+}
 
 std::size_t ArgumentBinder::Bind(Interpreter& interpreter, const BuiltInCallee& callee,
                                  const ExprPlan& node, Scope& scope, const EvalContext& context,
@@ -1510,10 +1579,12 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
   }
 }
 
-bool ArgumentBinder::TakesAsGiven(const Signature& signature, std::span<const Value> values) {
+bool ArgumentBinder::TakesAsGiven(const Signature& signature, std::span<const Value> values,
+                                  std::uint64_t omitted) {
   const std::size_t given = values.size();
   const std::int32_t max = signature.MaxArgs();
-  if (given < static_cast<std::size_t>(signature.MinArgs()) ||
+  const auto left_out = omitted ? static_cast<std::size_t>(std::popcount(omitted)) : 0;
+  if (given - left_out < static_cast<std::size_t>(signature.MinArgs()) ||
       (max != std::numeric_limits<std::int32_t>::max() &&
        given > static_cast<std::size_t>(std::max(max, 0)))) {
     return false;
@@ -1523,6 +1594,14 @@ bool ArgumentBinder::TakesAsGiven(const Signature& signature, std::span<const Va
     const Value& value = values[i];
     if (value.IsFunction() || value.Kind() == ValueKind::Refined) return false;
     const ParameterInfo& parameter = i < parameters.size() ? parameters[i] : parameters.back();
+    // A position left out between given ones: an optional parameter that asks for nothing.
+    if (i < 64 && (omitted >> i & 1) != 0) {
+      if (!parameter.Optional || parameter.Rest ||
+          parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None) {
+        return false;
+      }
+      continue;
+    }
     if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None || parameter.Callback ||
         !parameter.Words.empty()) {
       return false;

@@ -59,6 +59,16 @@ struct BuiltInCallee {
   bool AnswersTooMany = false;
 };
 
+// Where the values of a NamedValues call go: the position of each written value, in written
+// order; one past the last position filled; and the positions below it none fills.
+struct NamedPlaces {
+  // The most values such a call gives, and the most positions they fill.
+  static constexpr std::size_t kMost = 8;
+  std::uint8_t At[kMost] = {};
+  std::size_t Size = 0;
+  std::uint64_t Omitted = 0;
+};
+
 class ArgumentBinder {
  public:
   // Evaluates and binds a call's written arguments; returns the index of the signature they
@@ -113,7 +123,14 @@ class ArgumentBinder {
   // may skip it: their count fits, none is a function or a refined value, each parameter they
   // reach takes them with nothing to check or convert (untyped, a rest parameter, or a basic
   // type the value plainly is) and no parameter left out asks for anything.
-  static bool TakesAsGiven(const Syntax::Signature& signature, std::span<const Value> values);
+  static bool TakesAsGiven(const Syntax::Signature& signature, std::span<const Value> values,
+                           std::uint64_t omitted = 0);
+  // The places of a NamedValues call's values under a built-in's one signature: the ones its
+  // site keeps for that signature, else worked out by the binding plan (and kept, when the site
+  // keeps none yet). False when any of them binds other than by position as a value, or goes to
+  // a parameter of words or one taken by name only: `Bind` binds those, and words what is wrong.
+  static bool PlaceNamed(const Syntax::Signature& signature, const ExprPlan& node,
+                         NamedPlaces& out);
   // The refusal a text given to a user function's parameter of words (a word union or an
   // enumeration) meets when it is none of them: the one a bare word gets, so a text held in
   // a variable reads the same. None when the parameter takes other values or the text fits.

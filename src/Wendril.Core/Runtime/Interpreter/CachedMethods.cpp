@@ -59,6 +59,26 @@ Value Interpreter::CallCached(const MethodDefinition& method, const Value& targe
   return method.Handler(target, call);
 }
 
+Value Interpreter::CallCachedNamed(const MethodDefinition& method, const Value& target,
+                                   const ExprPlan& node, std::span<Value> written,
+                                   ArgumentSource& held, Scope& scope, const EvalContext& context,
+                                   const Value* stored_back) {
+  NamedPlaces places;
+  if (ArgumentBinder::PlaceNamed(*method.Parsed, node, places)) {
+    std::array<Value, NamedPlaces::kMost> values;
+    for (std::size_t i = 0; i < written.size(); ++i) values[places.At[i]] = std::move(written[i]);
+    const std::span<const Value> placed(values.data(), places.Size);
+    if (ArgumentBinder::TakesAsGiven(*method.Parsed, placed, places.Omitted)) {
+      CallContext call(*this, node.Text, placed, nullptr, &scope, context.From);
+      call.Omitted = places.Omitted;
+      call.ReceiverUnique = HeldOnlyHere(target, node, scope, stored_back);
+      return method.Handler(target, call);
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) written[i] = std::move(values[places.At[i]]);
+  }
+  return InvokeBound(method, target, true, node, scope, context, &held, stored_back);
+}
+
 inline bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
                                           const EvalContext& context, Value& result) {
   Record* receiver = nullptr;
@@ -107,6 +127,17 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
       HeldArguments held(std::span<Value>(values.data(), count), scope);
       return CallCached(*method, target, node, std::span<const Value>(values.data(), count), held,
                         scope, context, nullptr);
+    }
+  } else if (node.NamedValues && target.Kind() != ValueKind::Record) {
+    const MethodDefinition* method = CachedMethod(target, node, context.From);
+    if (method && method->Parsed) {
+      std::array<Value, NamedPlaces::kMost> values;
+      for (std::size_t i = 0; i < count; ++i) {
+        values[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+      }
+      HeldArguments held(std::span<Value>(values.data(), count), scope);
+      return CallCachedNamed(*method, target, node, std::span<Value>(values.data(), count), held,
+                             scope, context, nullptr);
     }
   }
   return InvokeMethod(target, node, scope, context);

@@ -2,6 +2,7 @@
 // binding of arguments to a user function's parameters. A user function
 // called with positional arguments binds them straight into its new scope.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
@@ -346,6 +347,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
 
 bool Interpreter::CallPlaced(UserFunction& user, const ExprPlan& node, Scope& scope,
                              const EvalContext& context, Value& result) {
+  if (node.NamedValues) return CallPlacedNamed(user, node, scope, context, result);
   if (!node.PlainArguments) return false;
   // A lambda given more values than it takes fails at the first surplus one, once all are
   // evaluated.
@@ -361,6 +363,71 @@ bool Interpreter::CallPlaced(UserFunction& user, const ExprPlan& node, Scope& sc
   }
   EnterScript();
   result = CallUser(user, std::span<const Value>(arguments, count), nullptr, context.From);
+  return true;
+}
+
+Value Interpreter::RunBound(UserFunction& function, BoundValues& values,
+                            const CompiledBlock* block) {
+  const FunctionShape& shape = *function.Shape;
+  if (block) {
+    Value result = RunBlock(function, *block, values.Span());
+    if (!shape.Returns) return result;
+    return DeclaredResult(function, std::move(result), *function.Defining());
+  }
+  ScopeRef frame = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
+  for (std::size_t i = 0; i < shape.ParameterCount; ++i) {
+    frame->DeclareFresh(shape.Parameters[i].Name, std::move(values.data()[i]));
+  }
+  Value result = RunBody(function, *frame);
+  function.GiveFrame(frame);
+  return result;
+}
+
+bool Interpreter::CallPlacedNamed(UserFunction& user, const ExprPlan& node, Scope& scope,
+                                  const EvalContext& context, Value& result) {
+  const FunctionShape& shape = *user.Shape;
+  const std::size_t slots = shape.ParameterCount;
+  const std::size_t count = node.Arguments.size();
+  std::uint8_t place[NamedPlaces::kMost];
+  if (user.IsLambda || slots > kBoundSlots || options_.Debugger || DependencyTrace::Ever() ||
+      TimingRecorder::Current() || !shape.Places(node.Arguments, place)) {
+    return false;
+  }
+  BoundValues values(slots);
+  Value* bound = values.data();
+  bool filled[kBoundSlots] = {};
+  bool functions = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    Value& value = bound[place[i]];
+    value = Evaluate(*node.Arguments[i].Value, scope, context);
+    filled[place[i]] = true;
+    functions |= value.IsFunction();
+  }
+  EnterScript();
+  // A value for each parameter of a plain function is its call by position; a function given
+  // (a bare dot becomes what its parameter takes) is the general call's, as written.
+  if (shape.Plain && count == slots && !functions) {
+    result = CallUser(user, values.Span(), nullptr, context.From);
+    return true;
+  }
+  if (functions) {
+    std::vector<Value> positional;
+    std::vector<std::pair<std::u16string, Value>> named;
+    for (std::size_t i = 0; i < count; ++i) {
+      const ArgumentPlan& argument = node.Arguments[i];
+      if (argument.Name) {
+        named.emplace_back(*argument.Name, std::move(bound[place[i]]));
+      } else {
+        positional.push_back(std::move(bound[place[i]]));
+      }
+    }
+    result = CallUser(user, positional, &named, context.From);
+    return true;
+  }
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
+  const CompiledBlock* block = BoundBlock(user);
+  BindFilled(user, bound, filled);
+  result = RunBound(user, values, block);
   return true;
 }
 
@@ -1343,7 +1410,24 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     callee.AnswersTooMany = method.AnswersTooMany;
     callee.KeepsArgumentsAsGiven = method.KeepsArgumentsAsGiven || !reads;
     bool as_given = false;
-    if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
+    if (NamedPlaces places;
+        node.NamedValues && ArgumentBinder::PlaceNamed(*method.Parsed, node, places)) {
+      // Values by name go where the site's places say, evaluated in written order.
+      const std::size_t count = node.Arguments.size();
+      bound.Positional.resize(places.Size);
+      bound.Omitted = places.Omitted;
+      std::array<Value, NamedPlaces::kMost> written;
+      if (given && given->FillSome(std::span<Value>(written.data(), count)) == count) {
+        for (std::size_t i = 0; i < count; ++i) {
+          bound.Positional[places.At[i]] = std::move(written[i]);
+        }
+      } else {
+        for (std::size_t i = 0; i < count; ++i) {
+          bound.Positional[places.At[i]] = Evaluate(*node.Arguments[i].Value, over(), context);
+        }
+      }
+      as_given = ArgumentBinder::TakesAsGiven(*method.Parsed, bound.Positional, bound.Omitted);
+    } else if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
       if (given) {
         given->Fill(bound.Positional);
       } else {
@@ -1528,21 +1612,9 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
   // a frame as a plain call's when the body runs interpreted.
   if (named ? shape.BindsNames : shape.Binds) {
     BoundValues values(slots);
-    Value* bound = values.data();
-    if (const CompiledBlock* block = BoundBlock(function)) {
-      BindPlaced(function, positional, bound, named);
-      Value result = RunBlock(function, *block, values.Span());
-      if (!shape.Returns) return result;
-      return DeclaredResult(function, std::move(result), *function.Defining());
-    }
-    BindPlaced(function, positional, bound, named);
-    ScopeRef frame = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
-    for (std::size_t i = 0; i < slots; ++i) {
-      frame->DeclareFresh(shape.Parameters[i].Name, std::move(bound[i]));
-    }
-    Value result = RunBody(function, *frame);
-    function.GiveFrame(frame);
-    return result;
+    const CompiledBlock* block = BoundBlock(function);
+    BindPlaced(function, positional, values.data(), named);
+    return RunBound(function, values, block);
   }
   // Named in messages only, so made only for them.
   auto display = [&function] { return CallShown(function); };

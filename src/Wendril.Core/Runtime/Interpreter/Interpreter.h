@@ -590,6 +590,12 @@ class Interpreter {
   Value CallCached(const MethodDefinition& method, const Value& target, const ExprPlan& node,
                    std::span<const Value> values, ArgumentSource& held, Scope& scope,
                    const EvalContext& context, const Value* stored_back);
+  // CallCached for a NamedValues call, its values evaluated in written order: put where the
+  // site's places say and straight into the handler when its parameters take them as they
+  // are, else bound, checked and converted from `held` as InvokeMethod does.
+  Value CallCachedNamed(const MethodDefinition& method, const Value& target, const ExprPlan& node,
+                        std::span<Value> written, ArgumentSource& held, Scope& scope,
+                        const EvalContext& context, const Value* stored_back);
   // `callee(...)` once the callee and the arguments are evaluated: a function called, a type
   // made, or the error for any other value.
   Value CallEvaluated(const Value& function, const ExprPlan& node, std::vector<Value>& positional,
@@ -888,6 +894,14 @@ class Interpreter {
   // for any other.
   [[gnu::noinline]] bool CallPlaced(UserFunction& user, const ExprPlan& node, Scope& scope,
                                     const EvalContext& context, Value& result);
+  // CallPlaced for a NamedValues call: each value evaluated into the parameter its interned
+  // name finds (FunctionShape::Places), then bound and run as the general call binds and runs
+  // them; false, having run nothing, when the general call is to bind them.
+  [[gnu::noinline]] bool CallPlacedNamed(UserFunction& user, const ExprPlan& node, Scope& scope,
+                                         const EvalContext& context, Value& result);
+  // The body of a call whose values are bound (one per parameter, moved out): `block` when
+  // BoundBlock gave one, with the declared result checked, else a frame of them.
+  Value RunBound(UserFunction& function, BoundValues& values, const CompiledBlock* block);
   // The caller keeps the function alive for the call.
   bool CallPlain(UserFunction& user, const ExprPlan& node, Scope& scope, const EvalContext& context,
                  Value& result);

@@ -441,7 +441,10 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
                               ExprPlan& plan) {
   for (const auto& argument : arguments) {
     ArgumentPlan out;
-    if (argument->Name) out.Name = std::u16string(*argument->Name);
+    if (argument->Name) {
+      out.Name = std::u16string(*argument->Name);
+      out.Key = Names::Intern(*out.Name);
+    }
     out.IsFlag = argument->IsFlag;
     out.Value = SqlTextAsWritten(plan, *argument, origin);
     // Its { } parts are read by name in the caller's scope, as bare words are: compiled callers
@@ -478,6 +481,17 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
                   [](const auto& a) { return !a.IsFlag && a.Value->Op != ExprOp::Lambda; });
   if (plan.PlainArguments) plan.ArgumentCount = static_cast<std::uint8_t>(plan.Arguments.size());
   const std::vector<ArgumentPlan>& given = plan.Arguments;
+  plan.NamedValues = !plan.BareArguments && !plan.PositionalArguments && given.size() <= 8;
+  for (std::size_t i = 0; plan.NamedValues && i < given.size(); ++i) {
+    const ExprPlan* value = given[i].Value;
+    plan.NamedValues =
+        !given[i].IsFlag && value &&
+        !(value->Op == ExprOp::Lambda && value->Function && !value->Function->DotWord.empty()) &&
+        (given[i].Name || i == 0 || !given[i - 1].Name);
+    for (std::size_t j = 0; plan.NamedValues && given[i].Name && j < i; ++j) {
+      plan.NamedValues = given[j].Name != given[i].Name;
+    }
+  }
   plan.NamedArguments = !given.empty() && given.size() <= 8;
   for (std::size_t i = 0; plan.NamedArguments && i < given.size(); ++i) {
     plan.NamedArguments = given[i].Name && !given[i].IsFlag && given[i].Value;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,14 @@ constexpr bool IsArithmetic(BinOp op) { return op <= BinOp::Power; }
 
 struct ExprPlan;
 
+// What an argument given by position has for its interned name: no interned name is this large.
+constexpr NameId kPositional = ~NameId{0};
+
 struct ArgumentPlan {
   // Named arguments carry their name; positional ones none.
   std::optional<std::u16string> Name;
+  // The name interned (kPositional for a value given by position).
+  NameId Key = kPositional;
   const ExprPlan* Value = nullptr;
   bool IsFlag = false;
 };
@@ -180,6 +186,31 @@ struct FunctionShape {
   void AddParameter(ParameterPlan parameter) {
     Parameters.push_back(std::move(parameter));
     ParameterCount = static_cast<std::uint32_t>(Parameters.size());
+  }
+  // The parameter each value of a call goes to, in written order into `place` (values by
+  // position first, then by name): false when the call binds the general way, which words what
+  // is wrong: a shape whose named calls do (or with a rest parameter), too many values by
+  // position, a name no parameter has, or a parameter given by position and by name.
+  bool Places(std::span<const ArgumentPlan> arguments, std::uint8_t* place) const {
+    const std::size_t slots = ParameterCount;
+    if (!BindsNames || (slots > 0 && Parameters[slots - 1].Rest)) return false;
+    std::size_t positional = 0;
+    for (const ArgumentPlan& argument : arguments) positional += argument.Key == kPositional;
+    if (positional > slots) return false;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (arguments[i].Key == kPositional) {
+        place[i] = static_cast<std::uint8_t>(next++);
+        continue;
+      }
+      std::size_t at = slots;
+      for (std::size_t p = positional; p < slots; ++p) {
+        if (Parameters[p].Name == arguments[i].Key) at = p;
+      }
+      if (at == slots) return false;
+      place[i] = static_cast<std::uint8_t>(at);
+    }
+    return true;
   }
   // The statements of a block body, null for a lambda's expression body (a declared fn with
   // an expression keeps its element's children here too; the expression is what runs).
@@ -287,6 +318,10 @@ struct ExprPlan {
   // A call with at least one argument and at most eight, all by name, each name once, none a
   // flag: a record type it calls takes them by its fields' names.
   bool NamedArguments = false;
+  // A call of at most eight values, some by name, each name once and none before a value by
+  // position, none a flag, a `.name` shorthand or a word the binder may read: a built-in's
+  // parameters take them by the places its site keeps (ArgumentBinder::PlaceNamed).
+  bool NamedValues = false;
   // The nodes of a number tree rooted here: number operators (and `-`) over variables, number
   // constants and members of variables' maps and records alone (a member counts its variable's
   // node), which runs in one pass on doubles while every operand holds a number; 0 for any other
@@ -335,6 +370,10 @@ struct ExprPlan {
   // The module in which a command call's name was found to be no command: its packages are
   // fixed once it is loaded, so the answer holds for every later call there.
   mutable std::atomic<const void*> NoCommandIn{nullptr};
+  // Where a NamedValues call's values go under the built-in signature the site met first:
+  // published once, the places (ArgumentBinder packs them) before the signature they are for.
+  mutable std::atomic<const void*> PlacedFor{nullptr};
+  mutable std::atomic<std::uint64_t> Placed{0};
 };
 
 // One attribute as a run reads it.
