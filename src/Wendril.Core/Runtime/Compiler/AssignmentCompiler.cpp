@@ -96,6 +96,7 @@ class StoreExpr final : public ValueStore {
         declaring_(declaring),
         code_(blocks.From().IsCode),
         region_(level != nullptr) {
+    stored_ = value;
     if (!level) return;
     candidates_ = level->Candidates(assign.A->Name);
     own_ = level->Own(assign.A->Name);
@@ -189,10 +190,12 @@ class StoreExpr final : public ValueStore {
 };
 
 // $name += value and the other compound operators.
-class UpdateExpr final : public Expr {
+class UpdateExpr final : public ValueStore {
  public:
   UpdateExpr(const FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level)
       : blocks_(blocks), assign_(assign), value_(value) {
+    stored_ = value;
+    updates_ = true;
     if (!level) return;
     candidates_ = level->Candidates(assign.A->Name);
     field_ = level->Owner().FieldAt(assign.A->Name, *level);
@@ -208,6 +211,10 @@ class UpdateExpr final : public Expr {
     } catch (...) {
       Placement::AtNode(assign_, &blocks_.From());
     }
+    Store(env, std::move(value));
+    return Value();
+  }
+  void Store(Env& env, Value value) const override {
     if (field_ < 0 && assign_.Binary == BinOp::Add && value.IsNumber() && !InSlot(env) &&
         !Threaded(blocks_.Owner())) {
       const ExprPlan& target = *assign_.A;
@@ -216,11 +223,11 @@ class UpdateExpr final : public Expr {
         if (double sum;
             PlainNumbers::Arithmetic<BinOp::Add>(slot->AsNumber(), value.AsNumber(), sum)) {
           *slot = Value::Number(sum);
-          return Value();
+          return;
         }
       }
     }
-    return Updated(env, std::move(value));
+    Updated(env, std::move(value));
   }
 
  private:

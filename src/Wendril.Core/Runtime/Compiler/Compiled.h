@@ -142,17 +142,24 @@ class Expr : public CompiledNode {
   StepCount Steps;
 };
 
-// `$name = value`, whose value a caller may evaluate its own way: `Store`
-// does the rest of the assignment (slot, outer variable or declaration).
+// `$name = value` and `$name op= value`, whose value a caller may evaluate its own way:
+// `Store` does the rest of the assignment (an update combines the value with the variable's;
+// then slot, outer variable or declaration).
 class ValueStore : public Expr {
  public:
   virtual void Store(Env& env, Value value) const = 0;
   // The local slot the store's first run in the code form takes when no slot and no scope
   // holds the name yet, or -1: a caller that knows as much stores there itself.
   std::int32_t FreshSlot() const noexcept { return fresh_; }
+  // The value the node evaluates when it runs whole.
+  const Expr* Stored() const noexcept { return stored_; }
+  // An update counts its own step before its value, and places its value's errors at itself.
+  bool Updates() const noexcept { return updates_; }
 
  protected:
   std::int32_t fresh_ = -1;
+  const Expr* stored_ = nullptr;
+  bool updates_ = false;
 };
 
 // One element of a body: given the previous statement's chain state, its

@@ -239,6 +239,7 @@ class ArithmeticExpr final : public TreeExpr {
         left_slot_(left->OwnSlot()),
         right_slot_(right->OwnSlot()) {
     if (Op == BinOp::Add && node.AssignsBack) back_ = level.Candidates(node.A->Name);
+    finishes_ = left->Finishes() || right->Finishes();
   }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
@@ -272,6 +273,31 @@ class ArithmeticExpr final : public TreeExpr {
     Value value;
     if (Num(env, number, value)) return number != 0 && number == number;
     return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+  // Over an operand that finishes: its error completion ends this node's too.
+  Completion Finish(Env& env, Value& out) const override {
+    if (!finishes_) {
+      Into(env, out);
+      return Completion::Normal;
+    }
+    Count();
+    Value left;
+    Value right;
+    if (left_->Finish(env, left) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    if (right_->Finish(env, right) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    double number;
+    if (left.IsNumber() && right.IsNumber() &&
+        Arithmetic<Op>(left.AsNumber(), right.AsNumber(), number)) {
+      out = Value::Number(number);
+      return Completion::Normal;
+    }
+    Value value;
+    out = General(left, right, number, value, left.IsNumber() ? nullptr : &env)
+              ? Value::Number(number)
+              : std::move(value);
+    return Completion::Normal;
   }
 
  private:
@@ -864,7 +890,10 @@ class CallExpr : public TreeExpr {
 template <typename Self>
 class RunCall : public CallExpr {
  public:
-  using CallExpr::CallExpr;
+  template <class... Args>
+  explicit RunCall(Args&&... args) : CallExpr(std::forward<Args>(args)...) {
+    this->finishes_ = true;
+  }
   Value Eval(Env& env) const override {
     Value out;
     TreeCompile::Leaving(Call(env, out));

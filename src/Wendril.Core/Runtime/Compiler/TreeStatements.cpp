@@ -573,10 +573,22 @@ class ThrowStatement final : public TreeStatement {
   const Statement* interpreted_;
 };
 
+// An action of a statement whose value may end in a callee's error completion: `Act` gives it
+// back to the statement rather than throwing it (`Eval` throws it on, for other callers).
+class TreeAction : public Expr {
+ public:
+  virtual Completion Act(Env& env) const = 0;
+  // Whether Act may give one.
+  bool Acts() const { return acts_; }
+
+ protected:
+  bool acts_ = false;
+};
+
 // $name = value and $name op= value into a slot that holds the variable,
 // without leaving the tree; any other case is the region's action, which
 // evaluates the value itself.
-class SlotAssign final : public Expr {
+class SlotAssign final : public TreeAction {
  public:
   SlotAssign(Tree& tree, const ExprPlan& assign, Lex& level, bool declaring, const Expr* general)
       : blocks_(tree.Blocks()),
@@ -588,31 +600,18 @@ class SlotAssign final : public Expr {
         plain_(assign.PlainStore),
         op_(assign.Binary),
         candidates_(level.Candidates(assign.A->Name)),
-        own_(declaring && assign.PlainStore ? level.Own(assign.A->Name) : -1) {}
+        own_(declaring && assign.PlainStore ? level.Own(assign.A->Name) : -1) {
+    acts_ = value_->Finishes();
+  }
   // A compound assignment is a node of its own, counted with its value's first steps; a plain
   // store evaluates its value alone.
   const Expr* First() const override { return plain_ ? nullptr : value_; }
   Value Eval(Env& env) const override {
-    Value* cell = nullptr;
-    if (own_ >= 0) {
-      cell = &env.Slots[own_];
-    } else {
-      for (std::int32_t slot : candidates_) {
-        if (!env.Slots[slot].IsUnset()) {
-          cell = &env.Slots[slot];
-          break;
-        }
-      }
-    }
+    Value* cell = Cell(env);
     if (!cell) {
       // The tree's value, then the region's store: to an outer variable, or declared.
       if (store_) {
-        Value value = plain_value_->Eval(env);
-        if (const std::int32_t fresh = store_->FreshSlot(); fresh >= 0 && Unheld(env)) {
-          env.Slots[fresh] = std::move(value);
-        } else {
-          store_->Store(env, std::move(value));
-        }
+        Put(env, plain_value_->Eval(env));
         return Value();
       }
       return general_->Eval(env);
@@ -632,20 +631,80 @@ class SlotAssign final : public Expr {
         return Value();
       }
       if (plain) value = Value::Number(number);
-      if (assign_.AssignsBack) {
-        // Read as a copy, so that the update may grow the value the slot alone holds.
-        const Value current = *cell;
-        *cell = blocks_.Owner().CombineBack(assign_, current, value, cell, blocks_.Context());
-        return Value();
-      }
-      *cell = blocks_.Owner().Combine(assign_, *cell, value, blocks_.Context());
+      Update(cell, value);
       return Value();
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+  }
+  // As Eval, the value taken through Finish.
+  Completion Act(Env& env) const override {
+    if (!acts_) {
+      Eval(env);
+      return Completion::Normal;
+    }
+    Value* cell = Cell(env);
+    Value value;
+    if (!cell) {
+      if (!store_) {
+        general_->Eval(env);
+        return Completion::Normal;
+      }
+      if (value_->Finish(env, value) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+      Put(env, std::move(value));
+      return Completion::Normal;
+    }
+    Count();
+    if (plain_) {
+      if (value_->Finish(env, value) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+      *cell = std::move(value);
+      return Completion::Normal;
+    }
+    try {
+      if (value_->Finish(env, value) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+      if (double r; value.IsNumber() && cell->IsNumber() &&
+                    PlainNumbers::Arithmetic(op_, cell->AsNumber(), value.AsNumber(), r)) {
+        *cell = Value::Number(r);
+        return Completion::Normal;
+      }
+      Update(cell, value);
+      return Completion::Normal;
     } catch (...) {
       Placement::AtNode(assign_, &blocks_.From());
     }
   }
 
  private:
+  // The slot that holds the variable, or null.
+  Value* Cell(Env& env) const {
+    if (own_ >= 0) return &env.Slots[own_];
+    for (std::int32_t slot : candidates_) {
+      if (!env.Slots[slot].IsUnset()) return &env.Slots[slot];
+    }
+    return nullptr;
+  }
+  // A plain store's value where no slot holds the variable yet.
+  void Put(Env& env, Value value) const {
+    if (const std::int32_t fresh = store_->FreshSlot(); fresh >= 0 && Unheld(env)) {
+      env.Slots[fresh] = std::move(value);
+    } else {
+      store_->Store(env, std::move(value));
+    }
+  }
+  // A compound assignment past the plain numbers.
+  void Update(Value* cell, const Value& value) const {
+    if (assign_.AssignsBack) {
+      // Read as a copy, so that the update may grow the value the slot alone holds.
+      const Value current = *cell;
+      *cell = blocks_.Owner().CombineBack(assign_, current, value, cell, blocks_.Context());
+      return;
+    }
+    *cell = blocks_.Owner().Combine(assign_, *cell, value, blocks_.Context());
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& assign_;
   const TreeExpr* value_;
@@ -675,6 +734,37 @@ class SlotAssign final : public Expr {
   mutable std::atomic<bool> outer_{false};
 };
 
+// A store the region's node makes (a top-level variable, an outer one) of a tree value that
+// finishes: the value through Finish, then the node's store.
+class StoreAction final : public TreeAction {
+ public:
+  StoreAction(const FastBlocks& blocks, const ExprPlan& assign, const ValueStore& store,
+              const TreeExpr& value)
+      : blocks_(blocks), assign_(assign), store_(store), value_(value) {
+    acts_ = true;
+  }
+  Value Eval(Env& env) const override { return store_.Eval(env); }
+  Completion Act(Env& env) const override {
+    if (store_.Updates()) store_.Count();
+    Value value;
+    try {
+      if (value_.Finish(env, value) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+    } catch (...) {
+      if (store_.Updates()) Placement::AtNode(assign_, &blocks_.From());
+      throw;
+    }
+    store_.Store(env, std::move(value));
+    return Completion::Normal;
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& assign_;
+  const ValueStore& store_;
+  const TreeExpr& value_;
+};
+
 struct ContentBody {
   explicit ContentBody(std::vector<const Expr*> actions) : actions(std::move(actions)) {}
   // A slot store counts only once it found its slot.
@@ -685,6 +775,32 @@ struct ContentBody {
     return Completion::Normal;
   }
   std::vector<const Expr*> actions;
+};
+
+// A content of one statement whose value may end in a callee's error completion: the
+// statement ends with it.
+struct ActBody {
+  explicit ActBody(const TreeAction* action) : action(action) {}
+  const Expr* Lead() const { return nullptr; }
+  Completion Do(Env& env, ElementResult& chain) const {
+    const Completion flow = action->Act(env);
+    chain = {0, 0, flow};
+    return flow;
+  }
+  const TreeAction* action;
+};
+
+// A call (or a value over one) as the statement: its error completion ends the statement.
+struct FinishBody {
+  explicit FinishBody(const TreeExpr* value) : value(value) {}
+  const Expr* Lead() const { return nullptr; }
+  Completion Do(Env& env, ElementResult& chain) const {
+    Value scratch;
+    const Completion flow = value->Finish(env, scratch);
+    chain = {0, 0, flow};
+    return flow;
+  }
+  const TreeExpr* value;
 };
 
 // A content of one statement, the commonest: run without the loop.
@@ -709,6 +825,9 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
   }
   if (element.ContentStatements.empty() && element.Name != u"do") return nullptr;
   std::vector<const Expr*> actions;
+  // The last action whose value may end in a callee's error completion, for a content of one.
+  const TreeAction* acting = nullptr;
+  const TreeExpr* finishing = nullptr;
   bool typed = false;
   // Values stored elsewhere than in a slot (the top scope's variables, members, items) are the
   // tree's too; the region's action stores them.
@@ -734,23 +853,38 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
       // statement; a region expression alone is what the region's statement runs anyway.
       typed |= !TreeCompile::IsWrapped(action);
       actions.push_back(action);
+      if (action->Finishes()) finishing = action;
       continue;
     }
     if (slotted) {
       const std::int32_t place = blocks.Place();
       if (!statement->PlainStore) blocks.SetPlace(statement->Offset);
-      const Expr* assign = blocks.Make<SlotAssign>(tree, *statement, level, declaring, general);
+      const auto* assign = blocks.Make<SlotAssign>(tree, *statement, level, declaring, general);
       blocks.SetPlace(place);
       if (!statement->PlainStore) blocks.Counted(assign, place);
       actions.push_back(assign);
+      if (assign->Acts()) acting = assign;
     } else {
-      actions.push_back(general);
+      // A method's receiver stores its fields its own way (ValueStore::Store doesn't).
+      const auto* store = dynamic_cast<const ValueStore*>(general);
+      const auto* value = store ? dynamic_cast<const TreeExpr*>(store->Stored()) : nullptr;
+      if (value && value->Finishes() && !level.Owner().Receiver) {
+        const auto* assign = blocks.Make<StoreAction>(blocks, *statement, *store, *value);
+        actions.push_back(assign);
+        acting = assign;
+      } else {
+        actions.push_back(general);
+      }
     }
     typed = true;
   }
   // Without a slot assignment or a tree expression the region's statement does the same.
   if (!typed) return nullptr;
-  if (actions.size() == 1) return blocks.Make<Guarded<ActionBody>>(blocks, element, actions[0]);
+  if (actions.size() == 1) {
+    if (acting) return blocks.Make<Guarded<ActBody>>(blocks, element, acting);
+    if (finishing) return blocks.Make<Guarded<FinishBody>>(blocks, element, finishing);
+    return blocks.Make<Guarded<ActionBody>>(blocks, element, actions[0]);
+  }
   return blocks.Make<Guarded<ContentBody>>(blocks, element, std::move(actions));
 }
 

@@ -76,9 +76,14 @@ class TreeExpr : public Expr {
   // may look at a set slot itself, counting this node, and leave an unset one to `Peek`. A
   // field, not a virtual, so that no node's table grows.
   std::int32_t OwnSlot() const { return own_slot_; }
+  // Whether `Finish` may give a callee's error completion (a call's, or a node's over one) rather
+  // than throw it: a statement whose value this is asks `Finish` then, so the error reaches a
+  // try of the tree without the unwinder.
+  bool Finishes() const { return finishes_; }
 
  protected:
   std::int32_t own_slot_ = -1;
+  bool finishes_ = false;
 };
 
 // A statement of the tree: runs with the chain state of its list (whether
