@@ -225,9 +225,10 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
         objects[count] = object;
         counts[count] = object->RefCount();
         ++count;
+      } else if (child != 0 && child <= next) {
+        forward = false;
       }
       --counts[child];
-      forward &= child == 0 || child > next;
       edges[edge_count++] = static_cast<std::uint8_t>(child);
     }
   }
