@@ -406,6 +406,7 @@ void Analyzer::Run() {
   auto* root =
       analysis.New<Analysis::Scope>(nullptr, 0, source_->Length(), analysis.Arena->Memory());
   root->Steps = &analysis.Steps;
+  root->ReserveNames(analysis.RootNamesLike());
   root->DerivedSymbols = analysis.New<DerivedTypeSymbols>(analysis);
   analysis.RootScope = root;
   analysis.IsPartial = IsPartialPath(path_);

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 
 namespace Wendril::Language {
@@ -56,6 +57,7 @@ void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
   Symbols.reserve(other.Symbols.size());
   References.reserve(other.References.size());
   Regions.reserve(other.Regions.size());
+  if (other.RootScope) root_names_like_ = other.RootScope->NameRoom();
 }
 
 void DocumentAnalysis::AddRegion(ExpressionRegion* region) {

@@ -166,8 +166,11 @@ class DocumentAnalysis {
   // Also files a `value` region under the function it gives a result for.
   void AddRegion(ExpressionRegion* region);
   // Room for as many symbols, references and regions as another run over
-  // the same text made, so the lists are not grown piece by piece again.
+  // the same text made, so the lists are not grown piece by piece again; the
+  // root scope is given room for as many names (RootNamesLike).
   void ReserveLike(const DocumentAnalysis& other);
+  // The names and their text the root scope of the run ReserveLike was given held.
+  std::pair<std::size_t, std::size_t> RootNamesLike() const { return root_names_like_; }
   // The `value` regions of a function element: its own and those of the
   // `return` elements whose nearest function it is, in creation order.
   const std::pmr::vector<ExpressionRegion*>& ValueRegionsOf(
@@ -244,6 +247,7 @@ class DocumentAnalysis {
       return hash;
     }
   };
+  std::pair<std::size_t, std::size_t> root_names_like_{0, 0};
   // One key a report, dropped with the analysis: they take the arena's memory.
   std::pmr::unordered_set<DiagnosticKey, DiagnosticKeyHash> diagnostic_keys_{Arena->Memory()};
   // Built on the first query, from the references added since.

@@ -71,6 +71,16 @@ void Scope::AddEntry(uint64_t hash, FewName name) {
   ++table_count_;
 }
 
+void Scope::ReserveNames(std::pair<std::size_t, std::size_t> room) {
+  if (!declarations_.empty()) return;
+  few_text_.reserve(room.second);
+  if (room.first <= kFewNames) return;
+  // At most half full, as AddEntry keeps it.
+  std::size_t size = 32;
+  while (size < room.first * 2) size *= 2;
+  table_.assign(size, NameEntry{});
+}
+
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (!symbol) return;
   if (Parent) {

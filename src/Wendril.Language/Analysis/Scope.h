@@ -64,6 +64,13 @@ class Scope {
 
   const std::pmr::vector<Declaration>& Declarations() const { return declarations_; }
   void Declare(Symbol* symbol, int32_t visible_from);
+  // How many names the scope declares and the units of their text; room for as many, made
+  // before the first is declared, so that a scope as big as one an earlier run made (a
+  // document's root) does not grow its table and text step by step again.
+  std::pair<std::size_t, std::size_t> NameRoom() const {
+    return {table_.empty() ? few_count_ : table_count_, few_text_.size()};
+  }
+  void ReserveNames(std::pair<std::size_t, std::size_t> room);
 
   // The body of a type: its methods are visible by bare name in it.
   void SetTypeShape(Language::TypeShape* shape);

@@ -211,33 +211,37 @@ TEST_F(ScopeTest, VisibleAtListsEachKindAndNameOnce) {
 
 // A scope's names move from its short list into its table, and the table grows, while names
 // are declared again: every name keeps its chain of declarations through each move, and a
-// name never declared (or of another length, or sharing a prefix) is not found.
+// name never declared (or of another length, or sharing a prefix) is not found. A scope given
+// room for its names first (as a later run's root is) answers the same.
 TEST_F(ScopeTest, NamesKeepTheirDeclarationsAsTheScopeGrows) {
-  for (int count : {3, 8, 9, 17, 40, 200}) {
-    Scope* root = Open(nullptr, 0, 100000);
-    std::vector<Symbol*> first;
-    std::vector<Symbol*> second;
-    auto name = [](int i) { return u"n" + Syntax::Utf8::Decode(std::to_string(i)); };
-    for (int i = 0; i < count; ++i) {
-      first.push_back(Make(name(i)));
-      root->Declare(first.back(), 10);
+  for (int count : {3, 8, 9, 17, 40, 200})
+    for (std::size_t room : {0, 5, 9, 150, 400}) {
+      Scope* root = Open(nullptr, 0, 100000);
+      root->ReserveNames({room, room * 3});
+      std::vector<Symbol*> first;
+      std::vector<Symbol*> second;
+      auto name = [](int i) { return u"n" + Syntax::Utf8::Decode(std::to_string(i)); };
+      for (int i = 0; i < count; ++i) {
+        first.push_back(Make(name(i)));
+        root->Declare(first.back(), 10);
+      }
+      // Declared again, visible later, after the table has taken every name.
+      for (int i = 0; i < count; ++i) {
+        second.push_back(Make(name(i)));
+        root->Declare(second.back(), 1000 + i);
+      }
+      for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(root->Lookup(name(i), 5, false), nullptr) << count << " " << i;
+        EXPECT_EQ(root->Lookup(name(i), 500, false), first[i]) << count << " " << i;
+        EXPECT_EQ(root->Lookup(name(i), 1000 + i, false), second[i]) << count << " " << i;
+        EXPECT_EQ(root->OwnDeclarations(name(i)), (std::vector<Symbol*>{second[i], first[i]}));
+      }
+      for (const std::u16string& missing :
+           std::vector<std::u16string>{u"n", u"n" + name(0), name(count), u"m0"}) {
+        EXPECT_EQ(root->Lookup(missing, 50000, false), nullptr) << count << " " << N(missing);
+      }
+      EXPECT_EQ(root->NameRoom().first, static_cast<std::size_t>(count)) << count << " " << room;
     }
-    // Declared again, visible later, after the table has taken every name.
-    for (int i = 0; i < count; ++i) {
-      second.push_back(Make(name(i)));
-      root->Declare(second.back(), 1000 + i);
-    }
-    for (int i = 0; i < count; ++i) {
-      EXPECT_EQ(root->Lookup(name(i), 5, false), nullptr) << count << " " << i;
-      EXPECT_EQ(root->Lookup(name(i), 500, false), first[i]) << count << " " << i;
-      EXPECT_EQ(root->Lookup(name(i), 1000 + i, false), second[i]) << count << " " << i;
-      EXPECT_EQ(root->OwnDeclarations(name(i)), (std::vector<Symbol*>{second[i], first[i]}));
-    }
-    for (const std::u16string& missing :
-         std::vector<std::u16string>{u"n", u"n" + name(0), name(count), u"m0"}) {
-      EXPECT_EQ(root->Lookup(missing, 50000, false), nullptr) << count << " " << N(missing);
-    }
-  }
 }
 
 // N declarations of distinct names and N lookups cost N, and N sibling blocks
