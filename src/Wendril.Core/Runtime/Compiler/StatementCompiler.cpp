@@ -371,7 +371,9 @@ struct MatchBody {
 // body goes to the clauses, and finally runs however the body or a clause ended.
 struct TryBody {
   TryBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
-      : clauses(blocks, element, *level) {
+      : clauses(blocks, element, *level, [&blocks](const StatementList& children, Lex& inside) {
+          return blocks.CompileList(children, &inside);
+        }) {
     StatementList body;
     Lex& inside = FastBlocks::TryParts(element, *level, body, reset);
     statements = blocks.CompileList(body, &inside);
@@ -400,7 +402,7 @@ struct TryBody {
     if (pending) std::rethrow_exception(pending);
     return {0, 0, flow};
   }
-  TryClauses clauses;
+  TryClauses<std::vector<const Statement*>, RunStatements> clauses;
   std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
 };

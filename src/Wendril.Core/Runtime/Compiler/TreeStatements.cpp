@@ -469,12 +469,16 @@ struct MatchBody {
   MatchArms<TreeCompile::Body> arms;
 };
 
-// A try: its body is built at a level of its own, its clauses (region statements, which run
-// only once an error came) at theirs. An error of the body, thrown or as a completion, goes to
-// the clauses; finally runs however the body or a clause ended, an error waiting meanwhile.
+// A try: its body is built at a level of its own, its clauses at theirs. An error of the body,
+// thrown or as a completion, goes to the clauses, whose own errors (a rethrow) come as
+// completions too; finally runs however the body or a clause ended, an error waiting meanwhile.
 struct TryBody {
   TryBody(Tree& tree, const ElementPlan& element, Lex& level)
-      : blocks(tree.Blocks()), element(element), clauses(tree.Blocks(), element, level) {
+      : blocks(tree.Blocks()),
+        element(element),
+        clauses(tree.Blocks(), element, level, [&tree](const StatementList& children, Lex& inside) {
+          return TreeCompile::Statements(tree, children, inside);
+        }) {
     StatementList body;
     Lex& inside = FastBlocks::TryParts(element, level, body, reset);
     statements = TreeCompile::Statements(tree, body, inside);
@@ -531,7 +535,7 @@ struct TryBody {
   }
   FastBlocks& blocks;
   const ElementPlan& element;
-  TryClauses clauses;
+  TryClauses<TreeList, RunTree> clauses;
   std::vector<std::int32_t> reset;
   TreeList statements;
 };
