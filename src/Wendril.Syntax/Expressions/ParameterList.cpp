@@ -97,8 +97,8 @@ std::vector<int32_t> ColonsAfter(std::u16string_view text, Range range,
 
 bool IsClose(char16_t c) { return c == u')' || c == u']' || c == u'}'; }
 
-std::u16string Slice(std::u16string_view text, Range range) {
-  return std::u16string(text.substr(range.Start, range.End - range.Start));
+std::u16string_view Slice(std::u16string_view text, Range range) {
+  return text.substr(range.Start, range.End - range.Start);
 }
 
 bool IsIdentifier(std::u16string_view name) {
@@ -109,17 +109,70 @@ bool IsIdentifier(std::u16string_view name) {
   return true;
 }
 
-// A list without quotes, brackets or bars (most are): every character is at
-// depth 0 and no item is a group, so it is read by plain searches.
-bool IsPlainList(std::u16string_view text) {
-  for (char16_t c : text) {
-    if (c == u'"' || c == u'\'' || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'{' ||
-        c == u'}' || c == u'<' || c == u'>' || c == u'|') {
-      return false;
-    }
+// What the one pass over a plain list tells apart, by ASCII character.
+enum class PlainUnit : unsigned char { Other, Breaks, Comma, Equals, Colon, LineFeed };
+struct PlainUnits {
+  PlainUnit Of[128] = {};
+  constexpr PlainUnits() {
+    for (char16_t c : std::u16string_view(u"\"'()[]{}<>|")) Of[c] = PlainUnit::Breaks;
+    Of[u','] = PlainUnit::Comma;
+    Of[u'='] = PlainUnit::Equals;
+    Of[u':'] = PlainUnit::Colon;
+    Of[u'\n'] = PlainUnit::LineFeed;
   }
-  return true;
-}
+};
+constexpr PlainUnits kPlainUnits{};
+
+// The items of a list without quotes, brackets or bars (most are), found in
+// one pass: every character is at depth 0 and no item is a group, so each
+// item's first "=" and its first ":" before that are all the reading needs.
+// Up to kMost items stand on the stack; a longer or any other list is read
+// by the scanners.
+struct PlainItems {
+  struct Item {
+    Range Span;
+    int32_t Equals;
+    int32_t Colon;
+  };
+  static constexpr size_t kMost = 32;
+  Item Items[kMost];
+  size_t Count = 0;
+  bool LineFeed = false;
+
+  bool Read(std::u16string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t from = 0;
+    int32_t equals = -1;
+    int32_t colon = -1;
+    for (int32_t i = 0; i < length; ++i) {
+      const char16_t c = text[i];
+      if (c >= 128) continue;
+      switch (kPlainUnits.Of[c]) {
+        case PlainUnit::Other:
+          break;
+        case PlainUnit::Breaks:
+          return false;
+        case PlainUnit::Comma:
+          if (Count + 1 == kMost) return false;
+          Items[Count++] = {{from, i}, equals, colon};
+          from = i + 1;
+          equals = colon = -1;
+          break;
+        case PlainUnit::Equals:
+          if (equals < 0) equals = i;
+          break;
+        case PlainUnit::Colon:
+          if (colon < 0 && equals < 0) colon = i;
+          break;
+        case PlainUnit::LineFeed:
+          LineFeed = true;
+          break;
+      }
+    }
+    Items[Count++] = {{from, length}, equals, colon};
+    return true;
+  }
+};
 
 struct Reader {
   std::u16string_view text;
@@ -127,37 +180,41 @@ struct Reader {
   int64_t* steps;
   std::vector<ParameterEntry> entries;
   int32_t groups = 0;
-  // Set for a plain list read without counting steps.
-  bool plain = false;
 
   // The first `target` in the range at depth 0, or -1.
   int32_t Find(Range range, char16_t target) const {
-    if (!plain) return ParameterList::IndexOf(text, range, target, 0, steps);
-    const auto end = std::min(range.End, static_cast<int32_t>(text.size()));
-    for (int32_t i = std::max(range.Start, 0); i < end; ++i) {
-      if (text[i] == target) return i;
-    }
-    return -1;
+    return ParameterList::IndexOf(text, range, target, 0, steps);
   }
 
   void Problem(int32_t start, int32_t length, std::u16string message) {
     if (problems) problems->push_back({start, length, std::move(message)});
   }
 
+  // The range's first "=" at depth 0 and its first ":" before that (or -1).
+  std::pair<int32_t, int32_t> Marks(Range range) const {
+    const int32_t equals = Find(range, u'=');
+    return {equals, Find({range.Start, equals >= 0 ? equals : range.End}, u':')};
+  }
+
   ParameterEntry ReadOne(Range range) {
     ParameterEntry entry;
-    int32_t equals = Find(range, u'=');
+    const auto [equals, colon] = Marks(range);
+    ReadOne(range, equals, colon, entry);
+    return entry;
+  }
+
+  // Fills in the entry of `range`, given its Marks.
+  void ReadOne(Range range, int32_t equals, int32_t colon, ParameterEntry& entry) const {
     Range rest = range;
     if (equals >= 0) {
       Range value = ParameterList::Trim(text, {equals + 1, range.End});
-      entry.Default = Slice(text, value);
+      entry.Default.emplace(Slice(text, value));
       entry.DefaultStart = value.Start;
       rest.End = equals;
     }
-    int32_t colon = Find(rest, u':');
     if (colon >= 0) {
       Range type = ParameterList::Trim(text, {colon + 1, rest.End});
-      entry.Type = Slice(text, type);
+      entry.Type.emplace(Slice(text, type));
       entry.TypeStart = type.Start;
       rest.End = colon;
     }
@@ -168,7 +225,25 @@ struct Reader {
     }
     entry.Name = Slice(text, name);
     entry.NameStart = name.Start;
-    return entry;
+  }
+
+  // An item that is one entry, trimmed, with its "=" and ":" as ReadOne takes them.
+  void Add(Range item, int32_t equals, int32_t colon) {
+    ParameterEntry& entry = entries.emplace_back();
+    ReadOne(item, equals, colon, entry);
+    entry.Start = item.Start;
+    entry.Length = item.End - item.Start;
+  }
+
+  // An item with nothing in it (`item` untrimmed, the k-th of `count`): a
+  // comma too many, unless it is the last of a list written one per line.
+  void Empty(Range item, size_t k, size_t count, bool line_feed) {
+    if (k + 1 < count) {
+      Problem(item.End, 1, std::u16string(kNothingBefore));
+    } else if (k > 0 && !line_feed) {
+      const int32_t comma = item.Start - 1;
+      Problem(comma, item.End - comma, std::u16string(kNothingAfter));
+    }
   }
 
   void ReadGroup(Range range, Range span, bool optional, bool bracketed, bool alone) {
@@ -339,12 +414,6 @@ int32_t ParameterList::Matching(std::u16string_view text, Range range, int64_t* 
   return found;
 }
 
-Range ParameterList::Trim(std::u16string_view text, Range range) {
-  while (range.Start < range.End && CharClass::IsWhiteSpace(text[range.Start])) ++range.Start;
-  while (range.End > range.Start && CharClass::IsWhiteSpace(text[range.End - 1])) --range.End;
-  return range;
-}
-
 std::vector<int32_t> ParameterList::Bars(std::u16string_view text, int32_t start, int32_t end,
                                          int64_t* steps, int32_t* too_deep) {
   std::vector<int32_t> out;
@@ -394,19 +463,22 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
   Reader reader{text, problems, steps, {}, 0};
   const auto length = static_cast<int32_t>(text.size());
   if (Trim(text, {0, length}).Start == length) return {};
-  reader.plain = !steps && IsPlainList(text);
-  std::vector<Range> items;
-  if (reader.plain) {
-    int32_t from = 0;
-    for (int32_t i = 0; i < length; ++i) {
-      if (text[i] != u',') continue;
-      items.push_back({from, i});
-      from = i + 1;
+  // Counting steps reads every list by the scanners, whose linearity the tests hold.
+  PlainItems plain;
+  if (!steps && plain.Read(text)) {
+    reader.entries.reserve(plain.Count);
+    for (size_t k = 0; k < plain.Count; ++k) {
+      const PlainItems::Item& read = plain.Items[k];
+      const Range item = Trim(text, read.Span);
+      if (item.End == item.Start) {
+        reader.Empty(read.Span, k, plain.Count, plain.LineFeed);
+      } else {
+        reader.Add(item, read.Equals, read.Colon);
+      }
     }
-    items.push_back({from, length});
-  } else {
-    items = Split(text, {0, length}, u',', steps);
+    return std::move(reader.entries);
   }
+  const std::vector<Range> items = Split(text, {0, length}, u',', steps);
   // Most items are one entry each.
   reader.entries.reserve(items.size());
   int non_empty = 0;
@@ -417,14 +489,8 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
   bool has_line_feed = text.find(u'\n') != std::u16string_view::npos;
   for (size_t k = 0; k < items.size(); ++k) {
     Range item = Trim(text, items[k]);
-    bool last = k + 1 == items.size();
     if (item.End == item.Start) {
-      if (!last) {
-        reader.Problem(items[k].End, 1, std::u16string(kNothingBefore));
-      } else if (k > 0 && !has_line_feed) {
-        int32_t comma = items[k].Start - 1;
-        reader.Problem(comma, items[k].End - comma, std::u16string(kNothingAfter));
-      }
+      reader.Empty(items[k], k, items.size(), has_line_feed);
       continue;
     }
     if (text[item.Start] == u'(') {
@@ -456,14 +522,11 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
       reader.ReadGroup({item.Start + 1, close}, item, optional, true, true);
       continue;
     }
-    // A plain list has no bar, so no group.
-    const int32_t bar = reader.plain ? -1 : IndexOf(text, item, u'|', u'=', steps);
-    const int32_t colon = reader.plain ? -1 : IndexOf(text, item, u':', 0, steps);
+    const int32_t bar = IndexOf(text, item, u'|', u'=', steps);
+    const int32_t colon = IndexOf(text, item, u':', 0, steps);
     if (bar < 0 || (colon >= 0 && bar > colon && !HasMemberAfter(text, bar, item.End))) {
-      ParameterEntry entry = reader.ReadOne(item);
-      entry.Start = item.Start;
-      entry.Length = item.End - item.Start;
-      reader.entries.push_back(std::move(entry));
+      const auto [equals, colon_before] = reader.Marks(item);
+      reader.Add(item, equals, colon_before);
     } else {
       reader.ReadGroup(item, item, false, false, non_empty == 1);
     }

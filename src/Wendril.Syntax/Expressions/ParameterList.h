@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Syntax/Text/CharClass.h"
+
 namespace Wendril::Syntax {
 
 struct ParameterEntry {
@@ -99,7 +101,12 @@ struct ParameterList {
   static int32_t IndexOf(std::u16string_view text, Range range, char16_t target, char16_t stop = 0,
                          int64_t* steps = nullptr);
   static int32_t Matching(std::u16string_view text, Range range, int64_t* steps = nullptr);
-  static Range Trim(std::u16string_view text, Range range);
+  // In line: every item, name, type and default is trimmed.
+  static Range Trim(std::u16string_view text, Range range) {
+    while (range.Start < range.End && CharClass::IsWhiteSpace(text[range.Start])) ++range.Start;
+    while (range.End > range.Start && CharClass::IsWhiteSpace(text[range.End - 1])) --range.End;
+    return range;
+  }
   static bool HasMemberAfter(std::u16string_view text, int32_t bar, int32_t end);
 };
 
