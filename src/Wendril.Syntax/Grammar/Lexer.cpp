@@ -29,6 +29,22 @@ struct LexerTables {
   struct Candidates {
     std::array<std::u16string_view, 4> Spellings;
     size_t Count = 0;
+    // The length of the longest spelling that `text` holds at `start` (its
+    // first unit being theirs), or 0.
+    int32_t Match(std::u16string_view text, int32_t start, int32_t end) const {
+      // Brackets, commas and the like are their one spelling.
+      if (Count == 1 && Spellings[0].size() == 1) return 1;
+      const int32_t left = end - start;
+      for (size_t k = 0; k < Count; ++k) {
+        const std::u16string_view spelling = Spellings[k];
+        const auto n = static_cast<int32_t>(spelling.size());
+        if (n > left) continue;
+        int32_t i = 1;
+        while (i < n && text[start + i] == spelling[i]) ++i;
+        if (i == n) return n;
+      }
+      return 0;
+    }
   };
   std::array<Candidates, 128> by_first;
 
@@ -43,22 +59,30 @@ struct LexerTables {
   }
 };
 
-// ASCII characters that start no name, number, string, path, regex, sigil or
-// error word: the ones NextToken hands straight to the operator table. Built
-// by the compiler, so a start-up pays nothing for it.
-struct OperatorOnlyTable {
-  bool Of[128] = {};
-  constexpr OperatorOnlyTable() {
-    constexpr std::u16string_view others = u".~/\"'`$@_";
+// What an ASCII unit can start, so that NextToken decides by one look which
+// reading to try. Operator: brackets, commas and operator characters, which
+// start nothing but an operator. Other: the units whose reading depends on
+// the token before or on more than the next unit (".", "~", "/", "`", "_")
+// and white space. Built by the compiler, so a start-up pays nothing for it.
+enum class Starts : unsigned char { Operator, Sigil, Letter, Digit, Quote, Other };
+struct StartsTable {
+  Starts Of[128] = {};
+  constexpr StartsTable() {
+    constexpr std::u16string_view others = u".~/`_";
     for (char16_t c = 0; c < 128; ++c) {
       const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
       const bool digit = c >= u'0' && c <= u'9';
       const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D);
-      Of[c] = !letter && !digit && !space && others.find(c) == std::u16string_view::npos;
+      Of[c] = letter                                                 ? Starts::Letter
+              : digit                                                ? Starts::Digit
+              : c == u'$' || c == u'@'                               ? Starts::Sigil
+              : c == u'"' || c == u'\''                              ? Starts::Quote
+              : space || others.find(c) != std::u16string_view::npos ? Starts::Other
+                                                                     : Starts::Operator;
     }
   }
 };
-constexpr OperatorOnlyTable kOperatorOnly{};
+constexpr StartsTable kStarts{};
 
 // Inlined so that a punctuation token pays only the guard's load, not a
 // call.
@@ -86,7 +110,8 @@ const WordSet& Lexer::UrlSchemes() { return Tables().url_schemes; }
 const WordSet& Lexer::DurationUnits() { return Tables().duration_units; }
 
 Token Lexer::Make(TokenKind kind, int32_t start, int32_t end) {
-  return Make(kind, start, end, Text.substr(start, end - start));
+  // Every reading ends inside the text, so the view needs no checked substr.
+  return Make(kind, start, end, std::u16string_view(Text.data() + start, end - start));
 }
 
 Token Lexer::Make(TokenKind kind, int32_t start, int32_t end, TokenText text) {
@@ -160,13 +185,38 @@ int32_t Lexer::SkipTrivia() {
   return unclosed;
 }
 
+// The end of the name after a "$" or "@" at `start` (setting where the name
+// starts), or -1 when no name follows.
+// In line: every variable and command is read through it.
+[[gnu::always_inline]] inline int32_t Lexer::SigilNameEnd(int32_t start,
+                                                          int32_t& name_start) const {
+  // Locals, so the loops keep them in registers.
+  const std::u16string_view text = Text;
+  const int32_t stop = End;
+  const char16_t sigil = text[start];
+  int32_t name = start + 1;
+  if (sigil == u'$' && name < stop && text[name] == u'.') ++name;
+  name_start = name;
+  if (name >= stop || !IsLetterOrUnderscore(text[name])) return -1;
+  int32_t end = name + 1;
+  while (end < stop && ScanChars::IsIdentifierChar(text[end])) ++end;
+  if (sigil == u'@') {
+    while (end + 1 < stop && text[end] == u'.' && IsLetterOrUnderscore(text[end + 1])) {
+      end += 2;
+      while (end < stop && ScanChars::IsIdentifierChar(text[end])) ++end;
+    }
+  }
+  return end;
+}
+
 Token Lexer::NextToken() {
-  // Most tokens follow a space or two and no comment: skip those here.
-  while (Position < End && Text[Position] == u' ') ++Position;
+  // Most tokens follow a space or two and no comment: skip those here, in
+  // locals, so the loop keeps them in registers.
+  int32_t at = Position;
+  while (at < End && Text[at] == u' ') ++at;
+  Position = at;
   const int32_t unclosed_comment =
-      Position < End && (Text[Position] == u'/' || ScanChars::IsWhiteSpace(Text[Position]))
-          ? SkipTrivia()
-          : -1;
+      at < End && (Text[at] == u'/' || ScanChars::IsWhiteSpace(Text[at])) ? SkipTrivia() : -1;
   if (unclosed_comment >= 0) {
     Token token = Make(TokenKind::EndOfInput, unclosed_comment, End, TokenText());
     token.SetAdvice(TokenText(u"This comment is missing its closing */."));
@@ -176,24 +226,29 @@ Token Lexer::NextToken() {
 
   const int32_t start = Position;
   const char16_t c = Text[start];
-  // Brackets, commas and operator characters can start nothing but an
-  // operator: none of the tries below would take them.
-  if (c < 128 && kOperatorOnly.Of[c]) {
-    // Brackets, commas and the like are their one spelling.
-    const auto& candidates = Tables().by_first[c];
-    if (candidates.Count == 1 && candidates.Spellings[0].size() == 1) {
-      return Make(TokenKind::Punctuation, start, start + 1);
-    }
-    return ReadOperatorOrError(start);
-  }
-  // Variables and commands are the commonest tokens after punctuation, and none of the tries
-  // below takes a sigil: they go first.
-  if (c == u'$' || c == u'@') {
-    int32_t name_start = start + 1;
-    const int32_t end = SigilNameEnd(start, name_start);
-    if (end > 0) {
-      return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
-                  Text.substr(name_start, end - name_start));
+  if (c < 128) {
+    switch (kStarts.Of[c]) {
+      case Starts::Operator: {
+        const int32_t length = Tables().by_first[c].Match(Text, start, End);
+        return length > 0 ? Make(TokenKind::Punctuation, start, start + length) : ReadError(start);
+      }
+      case Starts::Sigil: {
+        // Variables and commands are the commonest tokens after punctuation; a sigil
+        // without a name is an operator's first unit or an error.
+        int32_t name_start = start + 1;
+        const int32_t end = SigilNameEnd(start, name_start);
+        if (end < 0) return ReadOperatorOrError(start);
+        return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
+                    std::u16string_view(Text.data() + name_start, end - name_start));
+      }
+      case Starts::Letter:
+        return ReadWord(start, false);
+      case Starts::Digit:
+        return ReadWord(start, true);
+      case Starts::Quote:
+        return ReadString(start);
+      case Starts::Other:
+        break;
     }
   }
 
@@ -210,53 +265,9 @@ Token Lexer::NextToken() {
       return Make(TokenKind::SlashPath, start, path_end);
     }
   }
-
-  const bool letter = ScanChars::IsLetter(c);
-  const bool digit = !letter && ScanChars::IsDigit(c);
-  int32_t word_end = start;
-  if (letter || digit) {
-    // Locals: the loop's call for a non-ASCII character would make it read the members anew.
-    const std::u16string_view text = Text;
-    const int32_t stop = End;
-    while (word_end < stop && ScanChars::IsIdentifierChar(text[word_end])) ++word_end;
-    // A member name after ".", "?." or "->" is never a literal.
-    const bool member =
-        Previous.Kind == TokenKind::Punctuation &&
-        (Previous.Text == u"."sv || Previous.Text == u"?."sv || Previous.Text == u"->"sv);
-    if (!member) {
-      // UuidEnd's own first test, here to spare the call for every word.
-      int32_t end = start + 36 <= End && Text[start + 8] == u'-' ? UuidEnd(start) : -1;
-      if (end > 0) return Make(TokenKind::Uuid, start, end);
-      // A url's scheme and an address's local part start with the word read
-      // so far, so the character after it rules most words out.
-      const char16_t after = word_end < End ? Text[word_end] : u' ';
-      if (after == u':') {
-        end = UrlEnd(Text, start, End);
-        if (end > 0) return Make(TokenKind::Url, start, end);
-      }
-      if (after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%') {
-        end = EmailEnd(start);
-        if (end > 0) return Make(TokenKind::Email, start, end);
-      }
-    }
-  }
-  if (digit) {
-    int32_t end = start;
-    while (end < End && ScanChars::IsDigit(Text[end])) ++end;
-    if (end + 1 < End && Text[end] == u'.' && ScanChars::IsDigit(Text[end + 1])) {
-      end += 2;
-      while (end < End && ScanChars::IsDigit(Text[end])) ++end;
-    }
-    // A duration's first group is this number followed by its unit, so a
-    // number not followed by a lower-case letter is no duration.
-    if (end < End && Text[end] >= u'a' && Text[end] <= u'z') {
-      const int32_t duration_end = TryDuration(start);
-      if (duration_end > 0) return Make(TokenKind::Duration, start, duration_end);
-    }
-    return Make(TokenKind::Number, start, end);
-  }
-  if (letter) return Make(TokenKind::Identifier, start, word_end);
-  if (c == u'"' || c == u'\'') return ReadString(start);
+  // Letters and digits past ASCII.
+  if (ScanChars::IsLetter(c)) return ReadWord(start, false);
+  if (ScanChars::IsDigit(c)) return ReadWord(start, true);
 
   if (c == u'`' && StringBlock::StartsAt(Text, start)) {
     if (auto block = ReadTextBlock(start)) return std::move(*block);
@@ -277,6 +288,50 @@ Token Lexer::NextToken() {
     return Make(TokenKind::Identifier, start, end);
   }
   return ReadOperatorOrError(start);
+}
+
+// A name, number or the literal a word starts (uuid, url, e-mail address,
+// duration), from a letter or a digit at `start`.
+Token Lexer::ReadWord(int32_t start, bool digit) {
+  // Locals: the loop's call for a non-ASCII character would make it read the members anew.
+  const std::u16string_view text = Text;
+  const int32_t stop = End;
+  int32_t word_end = start;
+  while (word_end < stop && ScanChars::IsIdentifierChar(text[word_end])) ++word_end;
+  // A member name after ".", "?." or "->" is never a literal.
+  const bool member =
+      Previous.Kind == TokenKind::Punctuation &&
+      (Previous.Text == u"."sv || Previous.Text == u"?."sv || Previous.Text == u"->"sv);
+  if (!member) {
+    // UuidEnd's own first test, here to spare the call for every word.
+    int32_t end = start + 36 <= stop && text[start + 8] == u'-' ? UuidEnd(start) : -1;
+    if (end > 0) return Make(TokenKind::Uuid, start, end);
+    // A url's scheme and an address's local part start with the word read
+    // so far, so the character after it rules most words out.
+    const char16_t after = word_end < stop ? text[word_end] : u' ';
+    if (after == u':') {
+      end = UrlEnd(Text, start, stop);
+      if (end > 0) return Make(TokenKind::Url, start, end);
+    }
+    if (after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%') {
+      end = EmailEnd(start);
+      if (end > 0) return Make(TokenKind::Email, start, end);
+    }
+  }
+  if (!digit) return Make(TokenKind::Identifier, start, word_end);
+  int32_t end = start;
+  while (end < stop && ScanChars::IsDigit(text[end])) ++end;
+  if (end + 1 < stop && text[end] == u'.' && ScanChars::IsDigit(text[end + 1])) {
+    end += 2;
+    while (end < stop && ScanChars::IsDigit(text[end])) ++end;
+  }
+  // A duration's first group is this number followed by its unit, so a
+  // number not followed by a lower-case letter is no duration.
+  if (end < stop && text[end] >= u'a' && text[end] <= u'z') {
+    const int32_t duration_end = TryDuration(start);
+    if (duration_end > 0) return Make(TokenKind::Duration, start, duration_end);
+  }
+  return Make(TokenKind::Number, start, end);
 }
 
 Token Lexer::ReadString(int32_t start) {
@@ -321,45 +376,11 @@ std::optional<Token> Lexer::ReadTextBlock(int32_t start) {
   return token;
 }
 
-// The end of the name after a "$" or "@" at `start` (setting where the name
-// starts), or -1 when no name follows.
-int32_t Lexer::SigilNameEnd(int32_t start, int32_t& name_start) const {
-  // Locals, so the loops keep them in registers.
-  const std::u16string_view text = Text;
-  const int32_t stop = End;
-  const char16_t sigil = text[start];
-  int32_t name = start + 1;
-  if (sigil == u'$' && name < stop && text[name] == u'.') ++name;
-  name_start = name;
-  if (name >= stop || !IsLetterOrUnderscore(text[name])) return -1;
-  int32_t end = name + 1;
-  while (end < stop && ScanChars::IsIdentifierChar(text[end])) ++end;
-  if (sigil == u'@') {
-    while (end + 1 < stop && text[end] == u'.' && IsLetterOrUnderscore(text[end + 1])) {
-      end += 2;
-      while (end < stop && ScanChars::IsIdentifierChar(text[end])) ++end;
-    }
-  }
-  return end;
-}
-
 Token Lexer::ReadOperatorOrError(int32_t start) {
   const char16_t c = Text[start];
   if (c < 128) {
-    const auto& candidates = Tables().by_first[c];
-    // Brackets, commas and the like are their one spelling.
-    if (candidates.Count == 1 && candidates.Spellings[0].size() == 1) {
-      return Make(TokenKind::Punctuation, start, start + 1);
-    }
-    const int32_t left = End - start;
-    for (size_t k = 0; k < candidates.Count; ++k) {
-      const std::u16string_view spelling = candidates.Spellings[k];
-      const auto n = static_cast<int32_t>(spelling.size());
-      if (n > left) continue;
-      int32_t i = 1;
-      while (i < n && Text[start + i] == spelling[i]) ++i;
-      if (i == n) return Make(TokenKind::Punctuation, start, start + n);
-    }
+    const int32_t length = Tables().by_first[c].Match(Text, start, End);
+    if (length > 0) return Make(TokenKind::Punctuation, start, start + length);
   }
   return ReadError(start);
 }

@@ -103,6 +103,7 @@ class Lexer {
   Token Make(TokenKind kind, int32_t start, int32_t end);
   Token Make(TokenKind kind, int32_t start, int32_t end, TokenText text);
   int32_t SkipTrivia();
+  Token ReadWord(int32_t start, bool digit);
   Token ReadString(int32_t start);
   std::optional<Token> ReadTextBlock(int32_t start);
   int32_t SigilNameEnd(int32_t start, int32_t& name_start) const;
