@@ -192,8 +192,15 @@ class BinaryOperators {
   const BinaryOperator* single_[128] = {};
 };
 
-const BinaryOperators& Operators() {
+// The table is built on the first call, out of line: built in ResolveOperator,
+// which runs for nearly every operand, it would weigh on each call.
+[[gnu::noinline]] const BinaryOperators& BuildOperators() {
   static const BinaryOperators table;
+  return table;
+}
+
+const BinaryOperators& Operators() {
+  static const BinaryOperators& table = BuildOperators();
   return table;
 }
 
