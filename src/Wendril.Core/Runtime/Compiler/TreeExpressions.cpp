@@ -22,6 +22,7 @@
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
+#include "Wendril.Core/Runtime/Values/NameTable.h"
 
 namespace Wendril::Core {
 namespace {
@@ -206,22 +207,39 @@ class ScopeRead final : public HeldRead<ScopeRead> {
 };
 
 // A field of a method's receiver (a body compiled for its type's fields): the record's entry
-// at the field's place in the type's plan, read in place while it holds the plan's own key,
-// else the region's read, which finds it by name or reports it.
+// at the field's place, read in place while it holds the field's name as the process's one text
+// of it (the key every plan gives its records), else while it holds the key of the type's plan
+// now, else the region's read, which finds it by name or reports it.
 class FieldRead final : public HeldRead<FieldRead> {
  public:
-  FieldRead(std::int32_t self, std::int32_t place, const Expr* general)
-      : HeldRead(general), self_(self), place_(static_cast<std::size_t>(place)) {}
+  FieldRead(std::int32_t self, std::int32_t place, NameId name, const Expr* general)
+      : HeldRead(general),
+        self_(self),
+        place_(static_cast<std::size_t>(place)),
+        key_text_(NameTable::Process().Get(Names::Text(name))),
+        key_(key_text_.As<TextObject>()) {}
   [[gnu::always_inline]] const Value* Held(Env& env) const {
     const auto& record = *static_cast<const Record*>(env.Slots[self_].Object());
+    if (const Value* item = record.PeekSame(place_, key_)) [[likely]]
+      return item;
+    return Planned(record);
+  }
+
+ private:
+  // A record whose entry holds a text of its own (built from defaults), or a name the process's
+  // table had no room for.
+  [[gnu::noinline]] const Value* Planned(const Record& record) const {
     const RecordPlan& plan = record.Type().CurrentPlan();
     if (place_ >= plan.Count()) return nullptr;
     return record.PeekAt(place_, plan.KeyAt(place_));
   }
 
- private:
   std::int32_t self_;
   std::size_t place_;
+  // Held: the process's table keeps its texts for the process, a text past its room is this
+  // node's own.
+  Value key_text_;
+  const TextObject* key_;
 };
 
 // A number operator. Its fast path holds no value of its own: an operand that is not a number
@@ -1439,7 +1457,8 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
     case ExprOp::Variable: {
       const std::vector<std::int32_t> slots = level.Candidates(node.Name);
       if (const std::int32_t place = level.Owner().FieldAt(node.Name, level); place >= 0) {
-        return blocks.Make<FieldRead>(level.Owner().ThisSlot, place, blocks.Compile(node, &level));
+        return blocks.Make<FieldRead>(level.Owner().ThisSlot, place, node.Name,
+                                      blocks.Compile(node, &level));
       }
       if (slots.empty()) return blocks.Make<ScopeRead>(node, blocks.Compile(node, &level));
       if (slots.size() != 1) return nullptr;

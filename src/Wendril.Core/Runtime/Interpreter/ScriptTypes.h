@@ -124,9 +124,11 @@ class ScriptTypes final : public IShapeEvaluator {
     RecordType* record = AsRecordType(type);
     Placing placing;
     if (record && Place(*record, names, &node, own, placing)) {
-      // Every field given, or the others left to defaults written out as constants: each value
-      // goes straight into the record the plan fills.
-      if (const RecordPlan& plan = *placing.Plan; plan.LeavesPlain(placing.Given)) {
+      // Every field given (each name is a field of its own, so as many names as fields), or the
+      // others left to defaults written out as constants: each value goes straight into the
+      // record the plan fills.
+      if (const RecordPlan& plan = *placing.Plan;
+          names.size() == plan.Count() || plan.LeavesPlain(placing.Given)) {
         Ref<Record> made = plan.Blank(*record);
         FillPlaced(*made, placing, names.size(), evaluate);
         return BuildMade(type, *record, placing, std::move(made), names, node, context);

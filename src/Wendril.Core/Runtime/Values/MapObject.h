@@ -86,7 +86,11 @@ class MapObject : public HeapObject {
   // unshared, else null: a read site's guess at where its key is, checked by the key's identity
   // (maps built by one literal, or read by one site, keep a key at one place).
   const Value* Peek(const TextObject* key, const std::atomic<std::uint32_t>& hint) const noexcept {
-    const std::uint32_t at = hint.load(std::memory_order_relaxed);
+    return PeekSame(hint.load(std::memory_order_relaxed), key);
+  }
+  // The item in slot `at` when that slot holds the very text object `key` and the map is
+  // unshared, else null: a read of a key whose place its site knows.
+  const Value* PeekSame(std::size_t at, const TextObject* key) const noexcept {
     if (IsShared() || at >= slots_.size()) return nullptr;
     const Slot& slot = slots_[at];
     return slot.Key.Object() == key ? &slot.Item : nullptr;
