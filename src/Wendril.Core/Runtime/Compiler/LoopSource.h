@@ -112,11 +112,9 @@ std::size_t WalkSource(const Value& s, bool two, const FastBlocks& blocks, const
     return total;
   }
   if (s.IsList()) {
-    // The turns are the items as they were before the first turn.
-    std::vector<Value> items;
-    const std::size_t n = Values::ListCount(s);
-    items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(s, i));
+    // The turns are the items as they were before the first turn, copied at once (every range
+    // walked above, so the source is a list), as the for handler copies them.
+    const std::vector<Value> items = s.As<ListObject>()->Snapshot();
     total = items.size();
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
