@@ -111,6 +111,9 @@ Template Split(std::u16string_view text, bool bare_references, TextLiterals lite
       continue;
     }
     if (c == u'{') {
+      // Most texts with a part are a literal, the part and maybe another literal: room for
+      // them at once, instead of growing one segment at a time.
+      if (out.Segments.empty()) out.Segments.reserve(3);
       buffer.Flush(i);
       const bool raw = next == u'!';
       int32_t close = -1;
