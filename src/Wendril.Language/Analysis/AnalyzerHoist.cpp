@@ -52,17 +52,23 @@ TextSpan Analyzer::TrimmedSpan(const DecodedText& value) {
 
 std::vector<std::pair<std::u16string, TextSpan>> Analyzer::SplitNames(const DecodedText& value) {
   std::vector<std::pair<std::u16string, TextSpan>> out;
-  for (NameEntry& entry : NameList::Split(value.Value())) {
+  auto add = [&](NameEntry& entry) {
     std::u16string name = std::move(entry.Name);
     int32_t start = entry.Offset;
     if (!name.empty() && (name.front() == u'$' || name.front() == u'@')) {
       name.erase(0, 1);
       ++start;
     }
-    if (name.empty()) continue;
+    if (name.empty()) return;
     const TextSpan span = value.ToSource(TextSpan(start, static_cast<int32_t>(name.size())));
     out.emplace_back(std::move(name), span);
+  };
+  // Most lists name one (a loop's item): read without the list Split makes.
+  if (std::optional<NameEntry> single = NameList::Single(value.Value())) {
+    add(*single);
+    return out;
   }
+  for (NameEntry& entry : NameList::Split(value.Value())) add(entry);
   return out;
 }
 

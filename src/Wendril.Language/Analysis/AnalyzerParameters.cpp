@@ -1,5 +1,7 @@
 // Parameters without a written type: the type their calls suggest, as a hint
 // the editor can write in.
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -37,10 +39,18 @@ std::u16string_view ArticleFor(std::u16string_view type) {
 std::u16string Joined(std::initializer_list<std::u16string_view> pieces) {
   std::size_t size = 0;
   for (std::u16string_view piece : pieces) size += piece.size();
-  std::u16string out;
-  out.reserve(size);
-  for (std::u16string_view piece : pieces) out += piece;
-  return out;
+  // Most texts fit a buffer on the stack, copied into place at once: an append per piece
+  // would test the string's room each time.
+  std::array<char16_t, 256> buffer;
+  if (size > buffer.size()) {
+    std::u16string out;
+    out.reserve(size);
+    for (std::u16string_view piece : pieces) out += piece;
+    return out;
+  }
+  char16_t* at = buffer.data();
+  for (std::u16string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+  return std::u16string(buffer.data(), size);
 }
 
 }  // namespace

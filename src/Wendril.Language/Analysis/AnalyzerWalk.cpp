@@ -172,7 +172,7 @@ class AnalyzerWalk {
       for (const MarkupAttribute& attribute : element.Attributes)
         AttributeRegion(element, attribute, scope);
       Symbol* it = analysis_.New<Symbol>(u"it", SymbolKind::BuiltIn);
-      it->Edit().Description = u"The value being matched.";
+      it->Edit(Memory()).Description = u"The value being matched.";
       it->Element = &element;
       analysis_.Symbols.push_back(it);
       own->Declare(it, element.ContentSpan.Start);
@@ -520,6 +520,9 @@ class AnalyzerWalk {
     MakeRegion(*text.Parent, nullptr, text.Text, RegionKind::Template, scope);
   }
 
+  // The run's arena, for the details of the symbols the walk declares (each run makes its own).
+  std::pmr::memory_resource& Memory() { return *analysis_.Arena->Memory(); }
+
   // The first root of the region's value, or null.
   static ExprPtr Root(const ExpressionRegion* region) {
     if (!region) return nullptr;
@@ -561,7 +564,7 @@ class AnalyzerWalk {
             a_.NewVariable(name, parameter.Span, &element, SymbolKind::Parameter,
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
-        if (parameter.Type) symbol->Edit().ParameterType = parameter.Type;
+        if (parameter.Type) symbol->Edit(Memory()).ParameterType = parameter.Type;
         symbol->IsFunctionParameter = true;
         declared.push_back(symbol);
         body->Declare(symbol, element.Span.Start);
@@ -637,7 +640,7 @@ class AnalyzerWalk {
     if (!element.GetAttribute(u"as"sv)) {
       Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
       err->Shape = caught;
-      err->Edit().Description = u"The error this catch is handling.";
+      err->Edit(Memory()).Description = u"The error this catch is handling.";
       err->Element = &element;
       analysis_.Symbols.push_back(err);
       own->Declare(err, element.Span.Start);
@@ -782,14 +785,14 @@ class AnalyzerWalk {
                                 constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
     if (!symbol) return;
     if (!type && value) a_.NoteKnownText(symbol, Root(value));
-    if (type) symbol->Edit().VariableType = *type;
+    if (type) symbol->Edit(Memory()).VariableType = *type;
     // A value of another kind than the type, which the literal checks don't judge.
     if (type && value && Root(value) && a_.reports_ && !a_.FaultsHandled() &&
         !a_.InsideTry(&element) && a_.analysis_->Diagnostics.size() == before) {
       a_.ReportKindForType(Root(value), *value, *symbol, TypeText::WithoutOptional(*type));
     }
     if (std::optional<std::u16string> doc = a_.DocumentationOf(element)) {
-      symbol->Edit().Description =
+      symbol->Edit(Memory()).Description =
           symbol->Description() ? *symbol->Description() + u"\n\n" + *doc : *doc;
     }
   }
@@ -845,7 +848,7 @@ class AnalyzerWalk {
     if (&body != &scope) {
       Symbol* loop = analysis_.New<Symbol>(u"loop", SymbolKind::LoopVariable);
       loop->Shape = LoopShape();
-      loop->Edit().Description = u"The current loop iteration.";
+      loop->Edit(Memory()).Description = u"The current loop iteration.";
       loop->Element = &element;
       analysis_.Symbols.push_back(loop);
       body.Declare(loop, from);

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <memory_resource>
+#include <new>
 
 namespace Wendril::Language {
 
@@ -13,19 +15,47 @@ class ColdPart {
   ColdPart() = default;
   ColdPart(const ColdPart&) = delete;
   ColdPart& operator=(const ColdPart& other) {
-    part_ = other.part_ ? std::make_unique<T>(*other.part_) : nullptr;
+    if (this == &other) return *this;
+    Reset();
+    if (const T* part = other.Get()) part_ = reinterpret_cast<std::uintptr_t>(new T(*part));
     return *this;
   }
+  ~ColdPart() { Reset(); }
 
-  const T* Get() const { return part_.get(); }
+  const T* Get() const { return reinterpret_cast<const T*>(part_ & ~kInMemory); }
   T& Edit() {
-    if (!part_) part_ = std::make_unique<T>();
-    return *part_;
+    if (!part_) part_ = reinterpret_cast<std::uintptr_t>(new T());
+    return *Part();
   }
-  bool Made() const { return part_ != nullptr; }
+  // The same, a part made now taking its place from `memory` (an arena that outlives the
+  // owner, whose objects each run makes anew) instead of the heap.
+  T& Edit(std::pmr::memory_resource& memory) {
+    if (!part_) {
+      void* place = memory.allocate(sizeof(T), alignof(T));
+      part_ = reinterpret_cast<std::uintptr_t>(::new (place) T()) | kInMemory;
+    }
+    return *Part();
+  }
+  bool Made() const { return part_ != 0; }
 
  private:
-  std::unique_ptr<T> part_;
+  // Marks a part in given memory, which is destroyed but not freed: parts are at least
+  // pointer-aligned, so the low bit is free.
+  static constexpr std::uintptr_t kInMemory = 1;
+  static_assert(alignof(T) >= 2);
+
+  T* Part() { return reinterpret_cast<T*>(part_ & ~kInMemory); }
+  void Reset() {
+    if (!part_) return;
+    if (part_ & kInMemory) {
+      Part()->~T();
+    } else {
+      delete Part();
+    }
+    part_ = 0;
+  }
+
+  std::uintptr_t part_ = 0;
 };
 
 }  // namespace Wendril::Language

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,9 @@ class Symbol {
   const std::optional<std::u16string>& ParameterType() const { return Details().ParameterType; }
   // The rarely set members for writing: made on the first call.
   SymbolDetails& Edit();
+  // The same, the members made in `memory` (the arena of the run that made the symbol) when
+  // made now: for the symbols every run declares anew.
+  SymbolDetails& Edit(std::pmr::memory_resource& memory) { return details_.Edit(memory); }
 
   bool IsConst() const { return Kind == SymbolKind::Constant; }
   bool CanRename() const { return Kind != SymbolKind::BuiltIn && !Container; }

@@ -70,6 +70,17 @@ std::vector<NameEntry> NameList::Split(std::u16string_view text, bool word_union
   return out;
 }
 
+std::optional<NameEntry> NameList::Single(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c == u',' || c == u'[' || c == u']' || IsQuote(c)) return std::nullopt;
+  }
+  std::size_t a = 0;
+  std::size_t b = text.size();
+  while (a < b && CharClass::IsWhiteSpace(text[a])) ++a;
+  while (b > a && CharClass::IsWhiteSpace(text[b - 1])) --b;
+  return NameEntry{std::u16string(text.substr(a, b - a)), static_cast<int32_t>(a)};
+}
+
 std::vector<std::u16string> NameList::Names(std::u16string_view text, bool word_union) {
   std::vector<std::u16string> names;
   for (NameEntry& entry : Split(text, word_union)) names.push_back(std::move(entry.Name));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct NameEntry {
 
 struct NameList {
   static std::vector<NameEntry> Split(std::u16string_view text, bool word_union = false);
+  // Split's one piece of a text with no comma, bracket or quote (its trimmed whole, an empty
+  // name for a blank text), read without a list; null for a text Split must take apart.
+  static std::optional<NameEntry> Single(std::u16string_view text);
   static std::vector<std::u16string> Names(std::u16string_view text, bool word_union = false);
   static std::vector<std::vector<NameEntry>> Groups(std::u16string_view text);
   static bool IsArray(std::u16string_view text);

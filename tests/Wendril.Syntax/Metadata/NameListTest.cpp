@@ -56,6 +56,24 @@ TEST(NameList, QuotedNamesAndOffsets) {
   EXPECT_EQ(NameList::Split(u"\"a\\\"b\"")[0].Name, u"a\"b");
 }
 
+TEST(NameList, SingleReadsAsSplitDoes) {
+  // A text of one piece gives Split's one entry (or none, blank); one with a separator or a
+  // quote is Split's to read.
+  for (std::u16string_view text : {u"item", u"  $item ", u"a b", u"\titem\n", u"", u"   "}) {
+    const std::optional<NameEntry> single = NameList::Single(text);
+    ASSERT_TRUE(single) << U8(text);
+    const std::vector<NameEntry> split = NameList::Split(text);
+    if (split.empty()) {
+      EXPECT_EQ(single->Name, u"") << U8(text);
+    } else {
+      ASSERT_EQ(split.size(), 1u) << U8(text);
+      EXPECT_EQ(*single, split.front()) << U8(text);
+    }
+  }
+  for (std::u16string_view text : {u"key, value", u"[item]", u"'item'", u"\"a\"", u"a]"})
+    EXPECT_FALSE(NameList::Single(text)) << U8(text);
+}
+
 TEST(NameList, GroupsAndEmptySlots) {
   auto groups = NameList::Groups(u"[email, [team_id, slug]]");
   ASSERT_EQ(groups.size(), 2u);
@@ -230,6 +248,10 @@ TEST(ContentRules, Messages) {
             "<Migration> holds only its steps: <Up>, <Run>. Put other code in a <Run> step.");
   EXPECT_EQ(U8(steps.Code()),
             "Migration holds only its steps: Up, Run. Put other code in a Run { } step.");
+
+  EXPECT_EQ(ContentRules::StepsHolder(&migration), &migration);
+  EXPECT_EQ(ContentRules::StepsHolder(&other), nullptr);
+  EXPECT_EQ(ContentRules::StepsHolder(nullptr), nullptr);
 
   EXPECT_EQ(ContentRules::OpeningBrace(u"if x {", 5), 5);
   EXPECT_EQ(ContentRules::OpeningBrace(u"if x {", 6), 5);
