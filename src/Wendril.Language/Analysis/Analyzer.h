@@ -599,10 +599,16 @@ class Analyzer {
   // Names.
   // A function's name may be a keyword: a run declares and calls it like any
   // other, so only its characters are judged.
-  bool CheckIdentifier(const Syntax::DecodedText* text, bool keywords = true);
+  // `trimmed`, when given, receives the text's span without its blanks.
+  bool CheckIdentifier(const Syntax::DecodedText* text, bool keywords = true,
+                       Syntax::TextSpan* trimmed = nullptr);
   Symbol* DeclareFromAttribute(const Syntax::MarkupElement& element, std::u16string_view attribute,
                                Analysis::Scope& scope, int32_t visible_from, SymbolKind kind,
                                TypeShape* shape = nullptr);
+  // The same for the attribute already found (null: none).
+  Symbol* DeclareFromAttribute(const Syntax::MarkupElement& element,
+                               const Syntax::MarkupAttribute* found, Analysis::Scope& scope,
+                               int32_t visible_from, SymbolKind kind, TypeShape* shape);
   Symbol* ReferenceVariableByName(const Syntax::DecodedText* text, Analysis::Scope& scope,
                                   bool assigns, bool guard);
   Symbol* ReferenceVariable(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,

@@ -46,9 +46,10 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 }  // namespace
 
-bool Analyzer::CheckIdentifier(const DecodedText* text, bool keywords) {
+bool Analyzer::CheckIdentifier(const DecodedText* text, bool keywords, TextSpan* trimmed) {
   if (!text) return false;
   const TextSpan span = TrimmedSpan(*text);
+  if (trimmed) *trimmed = span;
   std::u16string_view name = Trimmed(text->Value());
   while (!name.empty() && name.front() == u'$') name.remove_prefix(1);
   if (name.empty()) {
@@ -72,11 +73,17 @@ bool Analyzer::CheckIdentifier(const DecodedText* text, bool keywords) {
 Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, std::u16string_view attribute,
                                        Analysis::Scope& scope, int32_t visible_from,
                                        SymbolKind kind, TypeShape* shape) {
-  const MarkupAttribute* found = element.GetAttribute(attribute);
-  if (!found || !found->Value || Trimmed(found->Value->Value()).empty()) return nullptr;
-  if (!CheckIdentifier(&*found->Value)) return nullptr;
+  return DeclareFromAttribute(element, element.GetAttribute(attribute), scope, visible_from, kind,
+                              shape);
+}
+
+Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, const MarkupAttribute* found,
+                                       Analysis::Scope& scope, int32_t visible_from,
+                                       SymbolKind kind, TypeShape* shape) {
+  if (!found || !found->Value) return nullptr;
   std::u16string_view text = Trimmed(found->Value->Value());
-  TextSpan span = TrimmedSpan(*found->Value);
+  TextSpan span;
+  if (text.empty() || !CheckIdentifier(&*found->Value, true, &span)) return nullptr;
   if (text.front() == u'$') span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
   while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
   // The name's latest declaration here decides: a constant declared again once is reported

@@ -781,7 +781,7 @@ class AnalyzerWalk {
     const std::u16string_view* flag = const_attribute ? const_attribute->ValueText() : nullptr;
     const bool constant = Same(name, u"const"sv) || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
-        a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
+        a_.DeclareFromAttribute(element, name_attribute, scope, element.Span.End(),
                                 constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
     if (!symbol) return;
     if (!type && value) a_.NoteKnownText(symbol, Root(value));
@@ -842,7 +842,7 @@ class AnalyzerWalk {
     a_.NoteLoopItem(element, item_symbol, item_names == 1 ? item : TypeShape::Unknown());
     // The shape only for a loop that names its position.
     if (at) {
-      a_.DeclareFromAttribute(element, u"at", body, from, SymbolKind::LoopVariable,
+      a_.DeclareFromAttribute(element, at, body, from, SymbolKind::LoopVariable,
                               analysis_.New<TypeShape>(u"number"));
     }
     if (&body != &scope) {
