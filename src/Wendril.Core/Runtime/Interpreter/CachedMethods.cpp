@@ -22,9 +22,7 @@ const MethodDefinition* Interpreter::CachedMethod(const Value& target, const Exp
   if (kind != ValueKind::List && kind != ValueKind::Map && kind != ValueKind::Text) {
     return nullptr;
   }
-  if (node.CachedKind.load(std::memory_order_acquire) != static_cast<std::uint8_t>(kind)) {
-    return nullptr;
-  }
+  if (!CachedFor(node, static_cast<std::uint8_t>(kind))) return nullptr;
   const MethodDefinition* method = node.CachedMethod.load(std::memory_order_acquire);
   // Bare words bind to the parameters they name: the general call reads them.
   if (!method || (!method->Parsed && !method->Bare->Empty())) return nullptr;

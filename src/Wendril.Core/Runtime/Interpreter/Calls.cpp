@@ -1265,7 +1265,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   // cached by kind, which plain records share.
   const Record* model_record = target.Kind() == ValueKind::Record ? AsRecord(target) : nullptr;
   if (model_record && !model_record->Type().RecordKind) model_record = nullptr;
-  if (!object && !model_record && node.CachedKind.load(std::memory_order_acquire) == kind) {
+  if (!object && !model_record && CachedFor(node, kind)) {
     method = node.CachedMethod.load(std::memory_order_acquire);
   } else if (context.From) {
     std::u16string object_type;
@@ -1293,6 +1293,9 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       const MethodDefinition* none = nullptr;
       if (node.CachedMethod.compare_exchange_strong(none, method, std::memory_order_acq_rel)) {
         node.CachedKind.store(kind, std::memory_order_release);
+      } else if (none == method && kind < 32) {
+        // The same method for another kind: its bit, once the method is published.
+        node.CachedKinds.fetch_or(std::uint32_t{1} << kind, std::memory_order_release);
       }
     }
   }

@@ -590,6 +590,12 @@ class Interpreter {
   Value CallCached(const MethodDefinition& method, const Value& target, const ExprPlan& node,
                    std::span<const Value> values, ArgumentSource& held, Scope& scope,
                    const EvalContext& context, const Value* stored_back);
+  // Whether the site's CachedMethod is the method for values of `kind`: the kind it was found
+  // for first, or one found to have it since (ExprPlan::CachedKinds).
+  static bool CachedFor(const ExprPlan& node, std::uint8_t kind) {
+    return node.CachedKind.load(std::memory_order_acquire) == kind ||
+           (kind < 32 && (node.CachedKinds.load(std::memory_order_acquire) >> kind & 1) != 0);
+  }
   // CallCached for a NamedValues call, its values evaluated in written order: put where the
   // site's places say and straight into the handler when its parameters take them as they
   // are, else bound, checked and converted from `held` as InvokeMethod does.

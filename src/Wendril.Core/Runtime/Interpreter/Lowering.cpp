@@ -111,8 +111,9 @@ bool IsAmountName(std::u16string_view name) {
 }
 
 // The nodes of a number tree an operand is: a variable, a number constant, a member of a
-// variable's map or record by a plain name (its node and the variable's), or a tree of number
-// operators whose result is a number; 0 for anything else.
+// variable's map or record by a plain name (its node and the variable's), an item of a
+// variable's list by a variable or a number constant, or a tree of number operators whose result
+// is a number; 0 for anything else.
 std::uint32_t NumberOperand(const ExprPlan& operand) {
   switch (operand.Op) {
     case ExprOp::Variable:
@@ -121,6 +122,13 @@ std::uint32_t NumberOperand(const ExprPlan& operand) {
       return operand.A && operand.A->Op == ExprOp::Variable && !operand.NullSafe &&
                      operand.NameText.IsText()
                  ? 2
+                 : 0;
+    case ExprOp::Index:
+      // Its node, the variable's and the index's.
+      return operand.A && operand.A->Op == ExprOp::Variable && operand.B && !operand.NullSafe &&
+                     (operand.B->Op == ExprOp::Variable ||
+                      (operand.B->Op == ExprOp::Constant && operand.B->Constant.IsNumber()))
+                 ? 3
                  : 0;
     case ExprOp::Constant:
       return operand.Constant.IsNumber() ? 1 : 0;

@@ -61,6 +61,29 @@ bool NumberTrees::Member(const ExprPlan& node, const Scope& scope, double& out) 
   return true;
 }
 
+bool NumberTrees::Item(const ExprPlan& node, const Scope& scope, double& out) {
+  // As GetIndex reads a list's item by a number index; a list has no private members to guard.
+  const ExprPlan& key = *node.B;
+  double at = 0;
+  if (key.Op == ExprOp::Constant) {
+    at = key.Constant.AsNumber();
+  } else {
+    const Value* index = scope.PeekHinted(key.Name, key.SlotHint);
+    if (!index || !index->IsNumber()) return false;
+    at = index->AsNumber();
+  }
+  if (!(at >= 0 && at < 4294967296.0)) return false;
+  const Value* held = scope.PeekHinted(node.A->Name, node.A->SlotHint);
+  if (!held || (held->Kind() != ValueKind::List && held->Kind() != ValueKind::TypedList)) {
+    return false;
+  }
+  Value scratch;
+  const Value* item = held->As<ListObject>()->Borrow(static_cast<std::size_t>(at), scratch);
+  if (!item || !item->IsNumber()) return false;
+  out = item->AsNumber();
+  return true;
+}
+
 // The variable's step, then the guard the general read runs: both may throw, and nothing
 // between them and the caller's copy of the item changes the map.
 [[gnu::always_inline]] inline void Interpreter::MemberStepped(const ExprPlan& node,

@@ -1,5 +1,6 @@
 // Number trees (`ExprPlan::NumberNodes`) on doubles: number operators over variables, number
-// constants and members of variables' maps and records, read in one pass. The evaluator runs them
+// constants, members of variables' maps and records and items of variables' lists, read in one
+// pass. The evaluator runs them
 // (Evaluate, Truth, DirectEvaluation.h); each caller counts the tree's steps and, when a tree
 // declines, runs it node by node, which knows every case it declines.
 #pragma once
@@ -16,6 +17,10 @@ bool Inner(const ExprPlan& node, const Scope& scope, double& out);
 // (Members.cpp): false when the general read must decide (a record whose type has private
 // members among them) or the item is no number.
 bool Member(const ExprPlan& node, const Scope& scope, double& out);
+// An item of a variable's list (typed or not) by an index in range, the index a variable or a
+// constant, below a tree's root (Members.cpp): false when the general read must decide (any
+// other receiver, a negative index or one past the list) or the item is no number.
+bool Item(const ExprPlan& node, const Scope& scope, double& out);
 
 // An operand of a tree: false when a variable is not at its hint or holds no number, a member
 // is not read in place or holds no number, or an operator leaves the exact doubles. A leaf is
@@ -32,6 +37,7 @@ bool Member(const ExprPlan& node, const Scope& scope, double& out);
     return true;
   }
   if (node.Op == ExprOp::Member) return Member(node, scope, out);
+  if (node.Op == ExprOp::Index) return Item(node, scope, out);
   return Inner(node, scope, out);
 }
 

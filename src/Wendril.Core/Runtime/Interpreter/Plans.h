@@ -359,6 +359,9 @@ struct ExprPlan {
   // once with an atomic, so threads that share the plan only read it.
   mutable std::atomic<const MethodDefinition*> CachedMethod{nullptr};
   mutable std::atomic<std::uint8_t> CachedKind{0xff};
+  // The other kinds (one bit each) the site found that same method for since: a method every
+  // kind has (`->type()`) is found once per kind, not on each call of a site of mixed kinds.
+  mutable std::atomic<std::uint32_t> CachedKinds{0};
   // Whether a native list type may answer this method name: 0 not asked yet,
   // 1 some type declares it, 2 none does.
   mutable std::atomic<std::uint8_t> ListMethodName{0};
