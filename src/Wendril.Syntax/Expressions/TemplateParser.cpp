@@ -111,9 +111,10 @@ Template Split(std::u16string_view text, bool bare_references, TextLiterals lite
       continue;
     }
     if (c == u'{') {
-      // Most texts with a part are a literal, the part and maybe another literal: room for
-      // them at once, instead of growing one segment at a time.
-      if (out.Segments.empty()) out.Segments.reserve(3);
+      // A literal before the first part makes two segments at least: room for both at
+      // once, instead of growing one at a time. A text that starts with its part may be that
+      // part alone, so it gets no more room than it did.
+      if (out.Segments.empty() && !buffer.text.empty()) out.Segments.reserve(2);
       buffer.Flush(i);
       const bool raw = next == u'!';
       int32_t close = -1;
