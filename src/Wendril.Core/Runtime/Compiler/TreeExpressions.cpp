@@ -814,6 +814,26 @@ class CallExpr : public TreeExpr {
     return Returned(RunTree(method.Statements(), callee), user);
   }
 
+  // The tree of a callee over values bound already: on doubles alone, as a plain call's, when
+  // its body has a number form and every value is a number.
+  Completion BoundRun(const TreeMethod& method, UserFunction& user, std::span<const Value> bound,
+                      Value& out, std::int32_t& depth) const {
+    if (const NumberBody* numbers = method.Numbers()) {
+      switch (TreeCompile::CallNumbers(*numbers, user, bound.data(), bound.size(), depth,
+                                       max_depth_, blocks_.Owner(), out)) {
+        case TreeCompile::NumberCall::Done:
+          return Completion::Normal;
+        case TreeCompile::NumberCall::Tree:
+          break;
+        case TreeCompile::NumberCall::TreeOnly: {
+          const TreeCompile::NumbersOff off;
+          return InFrame<true>(method, user, bound, out, depth);
+        }
+      }
+    }
+    return InFrame<true>(method, user, bound, out, depth);
+  }
+
   // A callee whose shape Binds, given `N` values by position: bound in place as the general
   // call binds them, then its tree (or its compiled block) entered over them and the result
   // checked as declared. Numbers alone given to a function that takes numbers are a plain
@@ -857,7 +877,7 @@ class CallExpr : public TreeExpr {
         } leave{depth};
         interpreter.BindPlaced(user, values, bound.data());
       }
-      flow = InFrame<true>(*method, user, bound.Span(), out, depth);
+      flow = BoundRun(*method, user, bound.Span(), out, depth);
     }
     if (flow != Completion::Normal || !shape.Returns) return flow;
     ++depth;
