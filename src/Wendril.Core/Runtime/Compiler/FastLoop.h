@@ -116,6 +116,11 @@ class FastLoop final : public CompiledNode {
   // Whether the loop now costs more on its plan than the general way (a plan boxed calls the
   // first plan had typed): its runs take the general statements, in a tree the tree's.
   bool Yielded() const { return yielded_.load(std::memory_order_relaxed); }
+  // Whether `plan` is no longer the one the next run takes (a demotion, Rebox or Renumber
+  // dropped it).
+  bool Dropped(const FastLoops::Plan* plan) const {
+    return plan_.load(std::memory_order_relaxed) != plan;
+  }
 
  private:
   // Current's build, out of line so that a plan already built is read without saving registers.

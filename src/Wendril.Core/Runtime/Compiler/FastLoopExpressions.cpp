@@ -73,13 +73,13 @@ class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
         r = a * b;
       }
       // A negative number times zero is a negative zero.
-      if (r == 0 && (a < 0 || b < 0)) NegativeZero(f, this->Site);
+      if (r == 0 && (a < 0 || b < 0)) NegativeZero(this->Loop, this->Site);
       return r;
     } else {
       if (b == 0) Fail();
       std::int64_t r = a % b;
       // A zero remainder of a negative number is a negative zero.
-      if (r == 0 && a < 0) NegativeZero(f, this->Site);
+      if (r == 0 && a < 0) NegativeZero(this->Loop, this->Site);
       if constexpr (O == Op::FloorMod) {
         if (r != 0 && ((r < 0) != (b < 0))) r += b;
       }
@@ -115,7 +115,7 @@ class WModConst final : public WNode<WModConst<Floor, A>> {
     const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
     const auto u = static_cast<std::int64_t>(m - q * static_cast<std::uint64_t>(c_));
     if (u == 0) {
-      if (a < 0) NegativeZero(f, this->Site);
+      if (a < 0) NegativeZero(this->Loop, this->Site);
       return 0;
     }
     if (a >= 0) return u;
@@ -1511,6 +1511,7 @@ TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b, const ExprPlan* site)
         throw NotFast{};
     }
     whole->Site = site;
+    whole->Loop = loop_;
     out.W = whole;
     return out;
   }

@@ -193,21 +193,16 @@ void Frame::WriteBackExcept(const Moves& moved) {
 
 void MetRecord(Frame& f, const ExprPlan& node) {
   f.Loop->Rebox(node);
-  f.Replan = true;
   Fail();
 }
 
-void NegativeZero(Frame& f, const ExprPlan* site) {
-  if (site) {
-    f.Loop->Renumber(*site);
-    f.Replan = true;
-  }
+void NegativeZero(const FastLoop* loop, const ExprPlan* site) {
+  if (site) loop->Renumber(*site);
   Fail();
 }
 
 void Frame::Attempt() {
   if (Bails >= kMaxBails) return;
-  Replan = false;
   P = Loop->Current();
   if (!P) return;
   // A plan that boxed the calls typed before may leave the loop to the general way.
@@ -252,7 +247,7 @@ const FastLoops::Plan* FastLoop::Built() const {
   try {
     FastLoops::PlanBuilder builder(*shape_, *plan, blocks_.From());
     builder.Reboxing(reboxed_);
-    builder.Numbering(numbered_);
+    builder.Numbering(numbered_, *this);
     builder.Start(least_);
     plan->Root = builder.Loop(*shape_->Root, true);
     builder.Lay();

@@ -42,9 +42,11 @@ struct Frame;
 // boxes its statement, and this run goes on the general way.
 [[noreturn]] [[gnu::noinline]] void MetRecord(Frame& f, const ExprPlan& node);
 // A whole operation's exact result is a negative zero (-7 % 7, -3 * 0), which no whole local
-// holds: the next plan works `site` out on doubles (FastLoop::Renumber), and this run goes on the
-// general way.
-[[noreturn]] [[gnu::noinline]] void NegativeZero(Frame& f, const ExprPlan* site);
+// holds: the next plan of `loop` works `site` out on doubles (FastLoop::Renumber), and this run
+// goes on the general way. It takes the node's own fields, not the frame, so that the node's
+// fast path keeps nothing else for it, and not the node, whose copy in a stretch of turns then
+// stays in registers.
+[[noreturn]] [[gnu::noinline]] void NegativeZero(const FastLoop* loop, const ExprPlan* site);
 
 // A double that a whole local can hold: integral, within 2^53 - 1, not -0.
 inline bool IsWhole(double x, std::int64_t& out) {
@@ -100,8 +102,10 @@ enum class SetMode : std::uint8_t { Store, Add, Sub };
 class WExpr : public Node {
  public:
   double Bound = kMaxWhole;
-  // The operator node this one works out, for NegativeZero; null for other whole nodes.
+  // The operator node this one works out and the loop whose plan holds it, for NegativeZero;
+  // null for other whole nodes.
   const ExprPlan* Site = nullptr;
+  const FastLoop* Loop = nullptr;
   virtual std::int64_t W(Frame& f) const = 0;
   // The statement `var = this` (or `+=`, `-=`) with this node computed inline.
   virtual FStmt* SetOf(Plan& plan, const Stmt& stmt, std::int32_t var, SetMode mode) const = 0;
@@ -225,8 +229,6 @@ struct Frame {
   // The rest of this run takes the general statements.
   bool General = true;
   std::int32_t Bails = 0;
-  // The plan boxes a statement from now on (FastLoop::Rebox): the rest of this turn is general.
-  bool Replan = false;
   // Why the statement being run bails: 0 for a typed assumption; a call on doubles undone
   // (`kUndone`), or undone inside a call it made (`kUndoneDeep`: the general run keeps the calls
   // inside it off doubles, as the tree's does).
@@ -325,7 +327,9 @@ struct Frame {
   template <class Run>
   Completion Within(const ElementPlan& element, Run&& run);
   void Resume() {
-    if (Bails >= kMaxBails || !P || Replan) {
+    // A plan dropped meanwhile (FastLoop::Rebox, Renumber) is not resumed: the rest of this
+    // turn is general, and the next one takes the new plan.
+    if (Bails >= kMaxBails || !P || Loop->Dropped(P)) {
       General = true;
       return;
     }
@@ -449,7 +453,10 @@ class PlanBuilder {
   // The calls that met records (FastLoop::Rebox): a do or an if chain holding one is boxed.
   void Reboxing(const std::vector<const ExprPlan*>& nodes) { reboxed_ = &nodes; }
   // The operators that met a negative zero (FastLoop::Renumber): worked out on doubles.
-  void Numbering(const std::vector<const ExprPlan*>& nodes) { numbered_ = &nodes; }
+  void Numbering(const std::vector<const ExprPlan*>& nodes, const FastLoop& loop) {
+    numbered_ = &nodes;
+    loop_ = &loop;
+  }
   bool OnDoubles(const ExprPlan* node) const {
     return node && numbered_ &&
            std::find(numbered_->begin(), numbered_->end(), node) != numbered_->end();
@@ -530,6 +537,7 @@ class PlanBuilder {
   std::vector<const Stmt*> stores_;
   const std::vector<const ExprPlan*>* reboxed_ = nullptr;
   const std::vector<const ExprPlan*>* numbered_ = nullptr;
+  const FastLoop* loop_ = nullptr;
   std::int32_t boxed_calls_ = 0;
 };
 

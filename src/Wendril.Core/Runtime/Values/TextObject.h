@@ -89,13 +89,20 @@ class TextObject final : public HeapObject {
     return Allocate(size, size, hash);
   }
   static Ref<TextObject> Allocate(std::size_t size, std::size_t room, std::uint64_t hash) {
-    // Sizes are kept in 32 bits, which keeps the object at 32 bytes; no text reaches 4G units.
-    if (room > std::numeric_limits<std::uint32_t>::max()) [[unlikely]]
-      throw std::bad_alloc();
-    auto* object = new (SmallBlocks::Allocate(BytesFor(room)))
+    const std::size_t bytes = BytesFor(room);
+    // The shelves' own test, so that the two are one; only a block past them is measured.
+    void* const block =
+        bytes - 1 < SmallBlocks::kLargest ? SmallBlocks::Allocate(bytes) : AllocateLarge(room);
+    auto* object = new (block)
         TextObject(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(room), hash);
     object->AdoptNew();
     return Ref<TextObject>::Adopt(object);
+  }
+  // A block for `room` units past the shelves. Sizes are kept in 32 bits, which keeps the
+  // object at 32 bytes; no text reaches 4G units.
+  [[gnu::noinline]] static void* AllocateLarge(std::size_t room) {
+    if (room > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    return ::operator new(BytesFor(room));
   }
   std::uint64_t ComputeHash() const noexcept;
   const char16_t* Chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
