@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -293,7 +294,9 @@ class UpdateExpr final : public ValueStore {
 // A member or an item as the target: the object is evaluated, then the
 // interpreter stores into it. A number field of a plain map its variable holds is updated in
 // place (`$m.x += v`, and `$m.x = $m.x op v` given `right`, the value's right operand compiled
-// alone): the item found once, the one number rule, the steps the general path counts.
+// alone): the item found once, the one number rule, the steps the general path counts. So is an
+// item of a plain list, and a text, list or map that the item alone holds grows in place by
+// `+=` (Interpreter::GrowItem).
 class ThroughExpr final : public Expr {
  public:
   ThroughExpr(FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level,
@@ -362,22 +365,21 @@ class ThroughExpr final : public Expr {
   }
 
  private:
-  // The value, then an in-place update of a number member, then the store.
+  // The value, then an in-place update of the item, then the store.
   [[gnu::noinline]] Value Evaluated(Env& env) const {
     try {
       Value value = value_->Eval(env);
-      if (update_ && value.IsNumber()) {
-        if (Value* item = HeldNumber(env)) {
+      if (update_) {
+        if (Value* item = HeldItem(env)) {
           double r;
-          if (PlainNumbers::Arithmetic(assign_.Binary, item->AsNumber(), value.AsNumber(), r)) {
-            current_->Count();
-            object_->Count();
-            // The key is read twice, for the item and for the store, as its operand.
-            if (index_) {
-              index_->Count();
-              index_->Count();
-            }
+          if (value.IsNumber() && item->IsNumber() &&
+              PlainNumbers::Arithmetic(assign_.Binary, item->AsNumber(), value.AsNumber(), r)) {
+            CountRereads();
             *item = Value::Number(r);
+            return Value();
+          }
+          if (blocks_.Owner().GrowItem(assign_, *item, value, *Root(env),
+                                       [&] { CountRereads(); })) {
             return Value();
           }
         }
@@ -430,17 +432,22 @@ class ThroughExpr final : public Expr {
     return false;
   }
 
-  // The plain map or record the store's variable holds, in its slot or its plain scope variable
-  // (not a constant, not typed), while no thread was spawned; else null, for the general store.
-  Value* Held(Env& env) const {
+  // The store's variable: its slot or its plain scope variable (not a constant, not typed),
+  // while no thread was spawned; else null, for the general store.
+  Value* Root(Env& env) const {
     for (std::int32_t slot : root_slots_) {
       Value& cell = env.Slots[slot];
-      if (!cell.IsUnset()) return IsMapOrRecord(cell) ? &cell : nullptr;
+      if (!cell.IsUnset()) return &cell;
     }
     if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
     bool plain = false;
     Value* held = env.In.SlotHinted(root_->Name, root_->SlotHint, plain);
-    return held && plain && IsMapOrRecord(*held) ? held : nullptr;
+    return plain ? held : nullptr;
+  }
+  // The plain map or record Root holds.
+  Value* Held(Env& env) const {
+    Value* held = Root(env);
+    return held && IsMapOrRecord(*held) ? held : nullptr;
   }
   // Held's plain map alone.
   Value* HeldMap(Env& env) const {
@@ -457,6 +464,31 @@ class ThroughExpr final : public Expr {
     if (!key || !key->IsText()) return nullptr;
     Value* item = held->As<MapObject>()->FindItem(*key);
     return item && item->IsNumber() ? item : nullptr;
+  }
+  // The item the target names in a plain map, or at an index of a plain list, that Root holds
+  // (Interpreter::PlainItem); else null.
+  Value* HeldItem(Env& env) const {
+    const Value* held = Root(env);
+    const HeapObject* object = held ? held->Object() : nullptr;
+    if (!object) return nullptr;
+    if (typeid(*object) == typeid(MapObject)) {
+      const Value* key = index_ ? Key(env) : &assign_.A->NameText;
+      return key ? blocks_.Owner().PlainItem(*held, *key) : nullptr;
+    }
+    if (typeid(*object) != typeid(ListObject) || !index_) return nullptr;
+    const Value* key = Key(env);
+    return key ? blocks_.Owner().PlainItem(*held, *key) : nullptr;
+  }
+  // The steps the general store counts reading the target's object and key once more, which an
+  // update in place counts in its stead.
+  void CountRereads() const {
+    current_->Count();
+    object_->Count();
+    // The key is read twice, for the item and for the store, as its operand.
+    if (index_) {
+      index_->Count();
+      index_->Count();
+    }
   }
   // Whether an item's key can be read without evaluating it (and counting its step), as the
   // in-place update reads it: a constant, or a variable that is no receiver's field.

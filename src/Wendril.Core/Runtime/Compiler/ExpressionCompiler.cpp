@@ -347,6 +347,7 @@ class MethodExpr final : public Expr {
     if (!level) return;
     visible_ = level->VisibleFor(node);
     if (node.AssignsBack) back_ = level->Candidates(node.A->Name);
+    entry_.Plan(node, level);
   }
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
@@ -374,6 +375,8 @@ class MethodExpr final : public Expr {
           std::array<Value, kHeld> values;
           const std::size_t count = arguments.FillSome(values);
           HeldArguments held(std::span<Value>(values.data(), count), *env.In, &arguments);
+          // An entry the result goes back into is found once the values are made.
+          if (node_.AssignsBackEntry) stored_back = blocks_.EntryBack(env, entry_, node_);
           return owner.CallCached(*method, target, node_,
                                   std::span<const Value>(values.data(), count), held, *env.In,
                                   blocks_.Context(), stored_back);
@@ -452,6 +455,7 @@ class MethodExpr final : public Expr {
   bool region_;
   SlotNames visible_;
   std::vector<std::int32_t> back_;
+  FastBlocks::EntrySlots entry_;
   // Written only while no thread runs.
   mutable KnownMethod known_;
 };
@@ -1132,6 +1136,31 @@ Value* FastBlocks::BackCell(Env& env, const std::vector<std::int32_t>& candidate
   bool plain = false;
   Value* cell = env.In.SlotHinted(variable.Name, variable.SlotHint, plain);
   return plain ? cell : nullptr;
+}
+
+void FastBlocks::EntrySlots::Plan(const ExprPlan& call, Lex* level) {
+  if (!call.AssignsBackEntry || !level) return;
+  const ExprPlan& place = *call.A;
+  Holder = level->Candidates(place.A->Name);
+  if (place.Op == ExprOp::Index && place.B->Op == ExprOp::Variable) {
+    Key = level->Candidates(place.B->Name);
+  }
+}
+
+const Value* FastBlocks::EntryBack(Env& env, const EntrySlots& slots, const ExprPlan& call) const {
+  const ExprPlan& place = *call.A;
+  auto read = [&](const std::vector<std::int32_t>& candidates,
+                  const ExprPlan& variable) -> const Value* {
+    for (std::int32_t slot : candidates) {
+      if (!env.Slots[slot].IsUnset()) return &env.Slots[slot];
+    }
+    return env.In.PeekHinted(variable.Name, variable.SlotHint);
+  };
+  const Value* key = nullptr;
+  if (place.Op == ExprOp::Index) {
+    key = place.B->Op == ExprOp::Constant ? &place.B->Constant : read(slots.Key, *place.B);
+  }
+  return Interpreter::EntryOf(read(slots.Holder, *place.A), place, key);
 }
 
 Value FastBlocks::ReadField(const Env& env, std::int32_t self, std::int32_t place,

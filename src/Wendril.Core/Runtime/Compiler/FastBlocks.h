@@ -66,6 +66,15 @@ class FastBlocks final : public BodyCompiler {
   // null when neither holds it plainly. For Interpreter::CombineBack and BinaryBack.
   Value* BackCell(Env& env, const std::vector<std::int32_t>& candidates,
                   const ExprPlan& variable) const;
+  // The map entry or list item a method call's result goes back into (ExprPlan::
+  // AssignsBackEntry), as Interpreter::EntryOf finds it, its holder and key read where the
+  // body keeps them: their slots among the candidates `Holder` and `Key`, else the scopes.
+  struct EntrySlots {
+    std::vector<std::int32_t> Holder;
+    std::vector<std::int32_t> Key;
+    void Plan(const ExprPlan& call, Lex* level);
+  };
+  const Value* EntryBack(Env& env, const EntrySlots& slots, const ExprPlan& call) const;
 
   // A field of a method's receiver in a body compiled for its type's fields (GetMethod): read
   // at its place in the record the `self` slot holds, else by name; stored as the record's own

@@ -131,13 +131,20 @@ const NExpr* Made(Plan& plan, const ExprPlan& node, std::int32_t var, const Func
 // yet, an error to report) bails, so the general statement runs it with its own messages, places
 // and steps. The steps the built-in counts join the statement's, as a call's on doubles do.
 // One class for every count of values (up to kMostValues): each class more is relocated at
-// every start.
+// every start. A call whose result goes back into the entry its receiver is read from
+// (ExprPlan::AssignsBackEntry) is given that entry, found in the holder's local (`holder`, its
+// key `key` when it is an item), so that it may change a receiver the entry alone holds.
 class OMethod final : public OExpr {
  public:
   static constexpr std::size_t kMostValues = 4;
   OMethod(const ExprPlan& node, Target target, std::vector<const OExpr*> arguments,
-          std::uint32_t kinds)
-      : node_(node), target_(target), count_(arguments.size()), kinds_(kinds) {
+          std::uint32_t kinds, std::int32_t holder, const OExpr* key)
+      : node_(node),
+        target_(target),
+        count_(arguments.size()),
+        kinds_(kinds),
+        holder_(holder),
+        key_(key) {
     std::copy(arguments.begin(), arguments.end(), arguments_.begin());
   }
   Value O(Frame& f) const override {
@@ -155,6 +162,12 @@ class OMethod final : public OExpr {
     const FastLoop& loop = *f.Loop;
     const MethodDefinition* method = owner.CachedMethod(target, node_, &loop.From());
     if (!method) Fail();
+    const Value* entry = nullptr;
+    Value key;
+    if (holder_ >= 0) {
+      if (key_) key = key_->O(f);
+      entry = Interpreter::EntryOf(&f.Locals[holder_].O, *node_.A, key_ ? &key : nullptr);
+    }
     const std::int64_t steps = owner.StepsTaken();
     const std::int64_t clear = owner.StepsBeforeCheck();
     Value out;
@@ -162,7 +175,7 @@ class OMethod final : public OExpr {
       const Interpreter::HoldingValues holding(owner);
       HeldArguments held(std::span<Value>(values.data(), count_), *f.E->In);
       out = owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), count_),
-                             held, *f.E->In, loop.Context(), nullptr);
+                             held, *f.E->In, loop.Context(), entry);
     } catch (...) {
       // Script code that would have run with the loop's values unwritten, an error, or a limit
       // reached: the general statement runs the built-in again and counts its steps again.
@@ -202,6 +215,8 @@ class OMethod final : public OExpr {
   std::array<const OExpr*, kMostValues> arguments_{};
   std::size_t count_;
   std::uint32_t kinds_;
+  std::int32_t holder_;
+  const OExpr* key_;
 };
 
 }  // namespace
@@ -213,9 +228,19 @@ TV PlanBuilder::Method(const ExprPlan& node) {
     arguments.push_back(Box(Expression(argument.Value)));
   }
   if (arguments.size() > OMethod::kMostValues) throw NotFast{};
+  // The entry's holder in a local of its own, and its key read again as it is a name or a
+  // constant (ExprPlan::AssignsBackEntry).
+  std::int32_t holder = -1;
+  const OExpr* key = nullptr;
+  if (node.AssignsBackEntry) {
+    const Target of = TargetOf(node.A->A);
+    holder = of.Var;
+    if (holder >= 0 && node.A->Op == ExprOp::Index) key = Box(Expression(node.A->B));
+  }
   TV out;
   out.T = tObject;
-  out.O = plan_.Make<OMethod>(node, target, std::move(arguments), shape_.Methods.at(&node));
+  out.O = plan_.Make<OMethod>(node, target, std::move(arguments), shape_.Methods.at(&node), holder,
+                              key);
   return out;
 }
 

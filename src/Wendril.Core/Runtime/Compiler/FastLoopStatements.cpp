@@ -18,15 +18,34 @@ Value Changed(Frame& f, BinOp op, const Value* now, const Value& given, const Ex
   return Operated(f, op, *now, given, node, module);
 }
 
-// A map item changed by a compound store: `*now`, found by `Borrow(key, scratch)`, given its
-// new value. The item's own place takes it when the map is unshared (the pointer is into the
-// map, not `scratch`) and two numbers were combined, which runs nothing that could change the
-// map; null when the store must set the key again.
+// A map or list item changed by a compound store: `*now`, found by `Borrow(key, scratch)` (or
+// in place, with no `scratch`), given its new value. The item's own place takes it when the
+// holder is unshared (the pointer is into it, not `scratch`) and two numbers were combined,
+// which runs nothing that could change the holder; null when the store must set the key again.
+// A `+=` that may grow the text, list or map the item alone holds (Interpreter::ItemGrows)
+// leaves `given` as the piece and sets `grow`: Grow adds it once the statement's steps are
+// counted, so that a general run in between finds the item as it was.
 Value* ChangedInPlace(Frame& f, BinOp op, const Value* now, const Value* scratch, Value& given,
-                      const ExprPlan& node, Module& module) {
+                      const Value& holder, bool& grow, const ExprPlan& node, Module& module) {
+  if (now && now != scratch && !now->IsNumber() &&
+      f.Owner->ItemGrows(node, *now, now, given, holder)) {
+    grow = true;
+    return const_cast<Value*>(now);
+  }
   const bool numbers = now && now->IsNumber() && given.IsNumber();
   given = Changed(f, op, now, given, node, module);
   return numbers && now != scratch ? const_cast<Value*>(now) : nullptr;
+}
+
+// Stores what ChangedInPlace gave into `place`.
+void PutChanged(Value& place, Value&& given, bool grow) {
+  if (!grow) {
+    place = std::move(given);
+    return;
+  }
+  Value grown;
+  Interpreter::AddInPlace(place, given, true, grown);
+  place = std::move(grown);
 }
 
 // ---- statements
@@ -101,6 +120,8 @@ class ListStore final : public FStmt {
     ListObject* list;
     std::int64_t at;
     std::int64_t count;
+    Value* place = nullptr;
+    bool grow = false;
     f.Extra = 0;
     try {
       value = value_->O(f);
@@ -111,14 +132,15 @@ class ListStore final : public FStmt {
         if (target.Kind() == ValueKind::Map && key.IsText()) {
           auto* map = const_cast<MapObject*>(target.As<MapObject>());
           Value* place = nullptr;
+          bool grow = false;
           if (op_ != BinOp::Unknown) {
             Value scratch;
-            place = ChangedInPlace(f, op_, map->Borrow(key, scratch), &scratch, value, *S.Action,
-                                   module_);
+            place = ChangedInPlace(f, op_, map->Borrow(key, scratch), &scratch, value, target, grow,
+                                   *S.Action, module_);
           }
           if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
           if (place) {
-            *place = std::move(value);
+            PutChanged(*place, std::move(value), grow);
           } else {
             map->Set(key, std::move(value));
           }
@@ -143,14 +165,19 @@ class ListStore final : public FStmt {
       if (at < 0 || at > count) Fail();
       if (op_ != BinOp::Unknown) {
         if (at == count) Fail();
-        const Value now = list->At(static_cast<std::size_t>(at));
-        value = Changed(f, op_, &now, value, *S.Action, module_);
+        // The item itself, when the list is no thread's but this one's.
+        const Value* item = list->FindItem(static_cast<std::size_t>(at));
+        const Value now = item ? Value() : list->At(static_cast<std::size_t>(at));
+        place = ChangedInPlace(f, op_, item ? item : &now, &now, value, target, grow, *S.Action,
+                               module_);
       }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
     }
     if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
-    if (at == count) {
+    if (place) {
+      PutChanged(*place, std::move(value), grow);
+    } else if (at == count) {
       list->Append(std::move(value));
     } else {
       list->Set(static_cast<std::size_t>(at), std::move(value));
@@ -247,6 +274,7 @@ class MemberStore final : public FStmt {
     Value held;
     MapObject* map = nullptr;
     Value* place = nullptr;
+    bool grow = false;
     const ExprPlan& target = *S.Action->A;
     f.Extra = 0;
     try {
@@ -258,14 +286,14 @@ class MemberStore final : public FStmt {
         Value scratch;
         const Value* now = target.NameText.IsText() ? map->Borrow(target.NameText, scratch)
                                                     : map->Borrow(target.Text, scratch);
-        place = ChangedInPlace(f, op_, now, &scratch, value, *S.Action, module_);
+        place = ChangedInPlace(f, op_, now, &scratch, value, object, grow, *S.Action, module_);
       }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
     }
     if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     if (place) {
-      *place = std::move(value);
+      PutChanged(*place, std::move(value), grow);
     } else if (target.NameText.IsText()) {
       map->Set(target.NameText, std::move(value));
     } else {

@@ -262,6 +262,7 @@ class MethodCall final : public TreeExpr {
         arguments_(arguments),
         visible_(level.VisibleFor(node)) {
     if (node.AssignsBack) back_ = level.Candidates(node.A->Name);
+    entry_.Plan(node, &level);
   }
 
   const Expr* First() const override { return target_; }
@@ -310,6 +311,8 @@ class MethodCall final : public TreeExpr {
       std::array<Value, N> values;
       for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
       TreeArguments<N> held(arguments_, env, &visible_, &values);
+      // An entry the result goes back into is found once the values are made.
+      if (node_.AssignsBackEntry) stored_back = blocks_.EntryBack(env, entry_, node_);
       return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), N),
                               held, *env.In, blocks_.Context(), stored_back);
     } catch (...) {
@@ -472,6 +475,7 @@ class MethodCall final : public TreeExpr {
   std::array<const TreeExpr*, N> arguments_;
   SlotNames visible_;
   std::vector<std::int32_t> back_;
+  FastBlocks::EntrySlots entry_;
   // The interpreter's, fixed for its life.
   const bool debugger_ = blocks_.Owner().Options().Debugger != nullptr;
   const std::int32_t max_depth_ = blocks_.Owner().Options().MaxDepth;

@@ -997,7 +997,10 @@ bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scop
   // only when it could answer; checked after the arguments ran, since they may have copied it.
   const Value* slot = nullptr;
   if (object->RefCount() == 2 && !threaded_.load(std::memory_order_relaxed)) {
-    if (node.AssignsBackEntry) return HeldInEntry(object, *node.A, scope);
+    // A compiled caller found the entry itself (its holder is in the caller's frame).
+    if (node.AssignsBackEntry) {
+      return stored_back ? stored_back->Object() == object : HeldInEntry(object, *node.A, scope);
+    }
     if (node.AssignsBack) {
       slot = stored_back ? stored_back : scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
     }
@@ -1019,30 +1022,32 @@ bool Interpreter::HeldInEntry(const HeapObject* object, const ExprPlan& place, S
   // The holder as the scopes see it; one a compiled body keeps elsewhere is not found, and its
   // receiver is copied.
   const ExprPlan& holder = *place.A;
-  const Value* held = scope.PeekHinted(holder.Name, holder.SlotHint);
-  if (!held || held->Object() == nullptr || held->Object()->IsShared()) return false;
+  const Value* key = place.Op != ExprOp::Index ? nullptr
+                     : place.B->Op == ExprOp::Constant
+                         ? &place.B->Constant
+                         : scope.PeekHinted(place.B->Name, place.B->SlotHint);
+  const Value* entry = EntryOf(scope.PeekHinted(holder.Name, holder.SlotHint), place, key);
+  return entry && entry->Object() == object;
+}
+
+const Value* Interpreter::EntryOf(const Value* held, const ExprPlan& place, const Value* key) {
+  if (!held || held->Object() == nullptr || held->Object()->IsShared()) return nullptr;
   Value scratch;
   const Value* entry = nullptr;
   if (held->Kind() == ValueKind::Map) {
     const MapObject* map = held->As<MapObject>();
     if (place.Op == ExprOp::Member) {
       entry = map->Borrow(place.Text, scratch);
-    } else if (const Value* key = place.B->Op == ExprOp::Constant
-                                      ? &place.B->Constant
-                                      : scope.PeekHinted(place.B->Name, place.B->SlotHint);
-               key && key->IsText()) {
+    } else if (key && key->IsText()) {
       entry = map->Borrow(*key, scratch);
     }
   } else if (held->Kind() == ValueKind::List && place.Op == ExprOp::Index) {
-    const Value* key = place.B->Op == ExprOp::Constant
-                           ? &place.B->Constant
-                           : scope.PeekHinted(place.B->Name, place.B->SlotHint);
     if (key && key->IsNumber() && key->AsNumber() >= 0 && key->AsNumber() < 4294967296.0 &&
         std::trunc(key->AsNumber()) == key->AsNumber()) {
       entry = held->As<ListObject>()->Borrow(static_cast<std::size_t>(key->AsNumber()), scratch);
     }
   }
-  return entry && entry != &scratch && entry->Object() == object;
+  return entry != &scratch ? entry : nullptr;
 }
 
 // The pattern a refined value's `group` call reads, when the call is one and its type declares

@@ -799,7 +799,7 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
     } else if (!target.NullSafe) {
       throw Fail(target, context, NullFieldMessage(target), u"Null");
     }
-    if (Value combined; UpdateInPlace(node, item, current, value, scope, combined)) {
+    if (Value combined; UpdateInPlace(node, item, current, value, object, scope, combined)) {
       return combined;
     }
   } else {

@@ -628,6 +628,11 @@ class Interpreter {
   // Whether `held`, a copy the caller holds, is held by it alone or by it and `cell`, the plain
   // variable its result replaces (null when none is known), while no thread was spawned.
   bool HeldBy(const Value& held, const Value* cell) const;
+  // The map entry or list item `place` names (ExprPlan::AssignsBackEntry) in `holder`, the
+  // value of the variable `place` reads, its key `key` (a member's is its name): where it is,
+  // when `holder` is a plain map or list that no other thread reaches; else null. For a method
+  // call's `stored_back`, found after its values were worked out.
+  static const Value* EntryOf(const Value* holder, const ExprPlan& place, const Value* key);
   // The plain variable an AssignsBack node's result replaces, for CombineBack and BinaryBack:
   // null while threads share values.
   Value* BackCell(const ExprPlan& node, Scope& scope) {
@@ -651,7 +656,29 @@ class Interpreter {
   // target's object and key once more would count. False, changing nothing, wherever that store
   // could differ from the general one (then it runs).
   bool UpdateInPlace(const ExprPlan& node, Value* item, const Value& current, const Value& value,
-                     Scope& scope, Value& combined);
+                     const Value& holder, Scope& scope, Value& combined);
+  // Whether the `+=` `node` may grow the text, list or map the item at `item` holds in place:
+  // nothing but the item and `current` (the caller's copy of it, or the item itself) holds it,
+  // and the value is not `holder`, the map or list the item is in, whose members would then
+  // take the grown item itself instead of its old value. As Growable tells, the growth can't
+  // fail then.
+  bool ItemGrows(const ExprPlan& node, const Value& current, const Value* item, const Value& value,
+                 const Value& holder) const {
+    return node.Binary == BinOp::Add && value.Object() != holder.Object() &&
+           HeldBy(current, item) && Growable(current, value, true);
+  }
+  // A compiled `+=` into an item PlainItem found: grown in place when ItemGrows, after `count`
+  // counted the steps the general store would; false, counting nothing, otherwise.
+  template <class Count>
+  bool GrowItem(const ExprPlan& node, Value& item, const Value& value, const Value& holder,
+                Count&& count) {
+    if (!ItemGrows(node, item, &item, value, holder)) return false;
+    count();
+    Value grown;
+    AddInPlace(item, value, true, grown);
+    item = std::move(grown);
+    return true;
+  }
   // Stores into a member (no index) or an item of an evaluated object.
   // The bare-dot store's implicit this (.done = true): its owner is the loop
   // item or the method's receiver; a store through it runs in a scope that
@@ -995,7 +1022,7 @@ class Interpreter {
   bool HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scope& scope,
                     const Value* stored_back) const;
   // Whether the map entry or list item `place` names (ExprPlan::AssignsBackEntry) holds
-  // `object`, its holder a plain variable of the scopes.
+  // `object`, its holder a plain variable of the scopes (EntryOf).
   static bool HeldInEntry(const HeapObject* object, const ExprPlan& place, Scope& scope);
   // Whether InvokeMethod finds a method of that name for the value without trying it (an
   // object that answers its own methods says so only when called): a piped bare name is a

@@ -539,10 +539,11 @@ Value* Interpreter::PlainItem(const Value& object, const Value& key) {
 }
 
 bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& current,
-                                const Value& value, Scope& scope, Value& combined) {
+                                const Value& value, const Value& holder, Scope& scope,
+                                Value& combined) {
   if (!item || node.Text == u"?\?=") return false;
   const bool numbers = current.IsNumber() && value.IsNumber();
-  if (!numbers && (node.Binary != BinOp::Add || !HeldBy(current, item))) return false;
+  if (!numbers && !ItemGrows(node, current, item, value, holder)) return false;
   const ExprPlan& target = *node.A;
   // The store's own checks: a constant variable at the chain's root fails there.
   const ExprPlan* root = target.A;
@@ -555,16 +556,16 @@ bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& 
     if (target.B->Op != ExprOp::Variable && target.B->Op != ExprOp::Constant) return false;
     steps += 1;
   }
+  // Past a check due among the steps too, so that a value built in a long loop is not copied
+  // each time one comes; only one that stops the run leaves it to the general store.
   if (steps <= 0 ||
       (numbers &&
        !PlainNumbers::Binary(node.Binary, current.AsNumber(), value.AsNumber(), combined)) ||
-      !StepsClear(steps)) {
+      !StepsPassing(steps)) {
     return false;
   }
-  if (!numbers && !AddInPlace(current, value, true, combined)) {
-    TakeBackSteps(steps);
-    return false;
-  }
+  // ItemGrows held, so the growth can't fail.
+  if (!numbers) AddInPlace(current, value, true, combined);
   *item = combined;
   return true;
 }

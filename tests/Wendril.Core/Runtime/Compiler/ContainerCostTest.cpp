@@ -190,6 +190,18 @@ const Program kBuilds[] = {
     {"a map merged two keys at a time",
      "fn main() {\n  $m = {}\n  for i in 0..N {\n    $one = {}\n    $one[\"k{$i}\"] = 1\n"
      "    $one[\"j{$i}\"] = 2\n    $m = $m + $one\n  }\n  echo $m->count()\n}\n"},
+    {"a map member's text by +=",
+     "fn main() {\n  $m = {s: \"\"}\n  for i in 0..N {\n    $m.s += \"ab\"\n  }\n"
+     "  echo $m.s->count()\n}\n"},
+    {"a list item's text by += at the top level",
+     "$xs = [0, \"\"]\nfor i in 0..N {\n  $xs[1] += \"ab\"\n}\necho $xs[1]->count()\n"},
+    {"a map member's list and a map key's list by +=",
+     "fn main() {\n  $m = {xs: [], ys: []}\n  $k = \"ys\"\n  for i in 0..N {\n"
+     "    $m.xs += $i\n    $m[$k] += [$i]\n  }\n  echo $m.xs->count() + $m.ys->count()\n}\n"},
+    {"lists in map entries pushed onto",
+     "fn main() {\n  $m = {a: [], b: []}\n  $keys = [\"a\", \"b\"]\n  for i in 0..N {\n"
+     "    $k = $keys[$i % 2]\n    $m[$k] = $m[$k]->push($i)\n    $m.a = $m.a->push($i)\n  }\n"
+     "  echo $m.a->count() + $m.b->count()\n}\n"},
 };
 
 TEST(ContainerCosts, ValuesBuiltAPieceAtATimeAreNotCopiedEachTurn) {
