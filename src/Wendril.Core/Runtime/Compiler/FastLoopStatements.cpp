@@ -24,9 +24,12 @@ Value Changed(Frame& f, BinOp op, const Value* now, const Value& given, const Ex
 // which runs nothing that could change the holder; null when the store must set the key again.
 // A `+=` that may grow the text, list or map the item alone holds (Interpreter::ItemGrows)
 // leaves `given` as the piece and sets `grow`: Grow adds it once the statement's steps are
-// counted, so that a general run in between finds the item as it was.
-Value* ChangedInPlace(Frame& f, BinOp op, const Value* now, const Value* scratch, Value& given,
-                      const Value& holder, bool& grow, const ExprPlan& node, Module& module) {
+// counted, so that a general run in between finds the item as it was. In line at its three
+// stores: the numbers' path is most of what they run.
+[[gnu::always_inline]] inline Value* ChangedInPlace(Frame& f, BinOp op, const Value* now,
+                                                    const Value* scratch, Value& given,
+                                                    const Value& holder, bool& grow,
+                                                    const ExprPlan& node, Module& module) {
   if (now && now != scratch && !now->IsNumber() &&
       f.Owner->ItemGrows(node, *now, now, given, holder)) {
     grow = true;
@@ -37,15 +40,20 @@ Value* ChangedInPlace(Frame& f, BinOp op, const Value* now, const Value* scratch
   return numbers && now != scratch ? const_cast<Value*>(now) : nullptr;
 }
 
-// Stores what ChangedInPlace gave into `place`.
-void PutChanged(Value& place, Value&& given, bool grow) {
-  if (!grow) {
-    place = std::move(given);
-    return;
-  }
+// The piece ChangedInPlace left in `given`, added to the item it grows.
+void PutGrown(Value& place, const Value& given) {
   Value grown;
   Interpreter::AddInPlace(place, given, true, grown);
   place = std::move(grown);
+}
+
+// Stores what ChangedInPlace gave into `place`; in line, as the store of a number is most.
+[[gnu::always_inline]] inline void PutChanged(Value& place, Value&& given, bool grow) {
+  if (grow) [[unlikely]] {
+    PutGrown(place, given);
+    return;
+  }
+  place = std::move(given);
 }
 
 // ---- statements
