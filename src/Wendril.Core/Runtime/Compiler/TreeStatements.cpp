@@ -683,15 +683,16 @@ class SlotAssign final : public TreeAction {
 
  private:
   // The slot that holds the variable, or null.
-  Value* Cell(Env& env) const {
+  [[gnu::always_inline]] Value* Cell(Env& env) const {
     if (own_ >= 0) return &env.Slots[own_];
     for (std::int32_t slot : candidates_) {
       if (!env.Slots[slot].IsUnset()) return &env.Slots[slot];
     }
     return nullptr;
   }
-  // A plain store's value where no slot holds the variable yet.
-  void Put(Env& env, Value value) const {
+  // A plain store's value where no slot holds the variable yet; in line, as it was before
+  // Act shared it.
+  [[gnu::always_inline]] void Put(Env& env, Value&& value) const {
     if (const std::int32_t fresh = store_->FreshSlot(); fresh >= 0 && Unheld(env)) {
       env.Slots[fresh] = std::move(value);
     } else {
