@@ -26,6 +26,8 @@ namespace Wendril::Core {
 struct EvalContext;
 class FastBlocks;
 class Lex;
+class TreeTurns;
+class TreeWhileTurns;
 struct ElementPlan;
 
 namespace FastLoops {
@@ -73,15 +75,18 @@ class FastLoop final : public CompiledNode {
   // has no typed plan, so it runs as it always does; with `always` it then
   // runs on its general statements.
   // With `tested`, the caller ran the test, which held: the first turn starts with the body.
-  bool RunWhile(Env& env, Completion& passed, bool always = false, bool tested = false) const;
+  // In a tree, `tree` (when it has one) runs the turns taken the general way, so a loop its plan
+  // left (Yielded) in the middle of a run goes on at the tree's speed, as its next run would.
+  bool RunWhile(Env& env, Completion& passed, bool always = false, bool tested = false,
+                const TreeWhileTurns* tree = nullptr) const;
   // A for loop over an evaluated source, after its own step: false (nothing
   // done) for a source the fast loop does not walk, or without a plan. `turns` is the number of
-  // turns the source has.
+  // turns the source has; `tree` as for RunWhile.
   bool RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
-              bool always = false) const;
+              bool always = false, const TreeTurns* tree = nullptr) const;
   // As RunFor, over a range's numbers (Expr::Walk).
   bool RunRange(Env& env, const NumberRange::Walk& numbers, Completion& passed, std::size_t& turns,
-                bool always = false) const;
+                bool always = false, const TreeTurns* tree = nullptr) const;
   // Whether a for loop's source has at most kShortWalk turns: a count or a list.
   static bool ShortWalk(const Value& source) {
     if (source.IsNumber()) return !(source.AsNumber() >= static_cast<double>(kShortWalk + 1));
@@ -126,8 +131,8 @@ class FastLoop final : public CompiledNode {
   // Current's build, out of line so that a plan already built is read without saving registers.
   const FastLoops::Plan* Built() const;
   // The walk of a for loop's source on its plan, or its general statements.
-  bool Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns,
-              bool always) const;
+  bool Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns, bool always,
+              const TreeTurns* tree) const;
 
   FastBlocks& blocks_;
   std::unique_ptr<FastLoops::Shape> shape_;

@@ -38,7 +38,7 @@ class FastTreeLoop final : public TreeStatement {
                                     passed)) {
           return passed;
         }
-        fast_.RunWhile(env, passed, true, first_ != nullptr);
+        fast_.RunWhile(env, passed, true, first_ != nullptr, first_);
         return passed;
       }
       NumberRange::Walk numbers;
@@ -49,13 +49,13 @@ class FastTreeLoop final : public TreeStatement {
         if (turns_ && (numbers.Count <= FastLoop::kShortWalk || fast_.Yielded())) {
           return turns_->Numbers(env, numbers, chain);
         }
-        fast_.RunRange(env, numbers, passed, turns, true);
+        fast_.RunRange(env, numbers, passed, turns, true, turns_);
       } else {
         const Value source = Values::Unwrap(range_ ? made : fast_.Source()->Eval(env));
         if (turns_ && (FastLoop::ShortWalk(source) || fast_.Yielded())) {
           return turns_->Walk(env, source, chain);
         }
-        fast_.RunFor(env, source, passed, turns, true);
+        fast_.RunFor(env, source, passed, turns, true, turns_);
       }
       chain = {1, static_cast<std::uint8_t>(turns > 0), Completion::Normal};
       return passed;

@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
@@ -415,9 +416,17 @@ Completion GeneralTurn(const FastLoops::Stmt& s, Env& env) {
   return RunStatements(s.GeneralBody, env);
 }
 
+// A while loop's turn the general way, in a tree as the tree's: true when the loop ended.
+bool GeneralTurn(const FastLoops::Stmt& s, Env& env, const TreeWhileTurns* tree, Completion& out) {
+  if (tree) return tree->Turn(env, out);
+  if (!FastLoops::Truth(s.GeneralTest->Eval(env))) return true;
+  return FastLoops::Ends(GeneralTurn(s, env), out);
+}
+
 }  // namespace
 
-bool FastLoop::RunWhile(Env& env, Completion& passed, bool always, bool tested) const {
+bool FastLoop::RunWhile(Env& env, Completion& passed, bool always, bool tested,
+                        const TreeWhileTurns* tree) const {
   const FastLoops::Plan* plan = Current();
   if ((!plan || Yielded()) && !always) return false;
   passed = WithFrame(*this, *shape_, env, blocks_.Owner(), [&](Frame& f) {
@@ -463,8 +472,7 @@ bool FastLoop::RunWhile(Env& env, Completion& passed, bool always, bool tested) 
         }
       }
       // One turn the general way.
-      if (!FastLoops::Truth(s.GeneralTest->Eval(env))) break;
-      if (FastLoops::Ends(GeneralTurn(s, env), out)) break;
+      if (GeneralTurn(s, env, tree, out)) break;
     }
     f.WriteBack();
     return out;
@@ -483,7 +491,7 @@ bool FastLoop::Reachable(const Env& env) const {
 }
 
 bool FastLoop::Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns,
-                      bool always) const {
+                      bool always, const TreeTurns* tree) const {
   const FastLoops::Plan* plan = Current();
   if ((!plan || Yielded()) && !always) return false;
   if (shape_->ScopeForm && !Reachable(env)) return false;
@@ -522,7 +530,7 @@ bool FastLoop::Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::
         continue;
       }
       FastLoops::SetGeneralTurn(f, s, walk, i);
-      const Completion flow = RunStatements(s.GeneralBody, *f.E);
+      const Completion flow = tree ? tree->Turn(*f.E) : RunStatements(s.GeneralBody, *f.E);
       ++i;
       if (FastLoops::Ends(flow, out)) break;
     }
@@ -533,7 +541,7 @@ bool FastLoop::Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::
 }
 
 bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
-                      bool always) const {
+                      bool always, const TreeTurns* tree) const {
   FastLoops::Walk walk;
   // What the typed loop does not walk (maps, texts, null) the general one does.
   auto general = [&] {
@@ -565,16 +573,16 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
   } else {
     return always && !shape_->ScopeForm ? general() : false;
   }
-  return Walked(env, walk, passed, turns, always);
+  return Walked(env, walk, passed, turns, always, tree);
 }
 
 bool FastLoop::RunRange(Env& env, const NumberRange::Walk& numbers, Completion& passed,
-                        std::size_t& turns, bool always) const {
+                        std::size_t& turns, bool always, const TreeTurns* tree) const {
   FastLoops::Walk walk;
   walk.From = numbers.Start;
   walk.By = numbers.Step;
   walk.Count = numbers.Count;
-  return Walked(env, walk, passed, turns, always);
+  return Walked(env, walk, passed, turns, always, tree);
 }
 
 }  // namespace Wendril::Core

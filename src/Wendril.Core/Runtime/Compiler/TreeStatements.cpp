@@ -158,6 +158,10 @@ class WhileTurnsOf final : public TreeWhileTurns {
       if (Ends(body_.body.Run(env), passed)) return true;
     }
   }
+  bool Turn(Env& env, Completion& passed) const override {
+    if (!(body_.test && body_.test->Test(env))) return true;
+    return Ends(body_.body.Run(env), passed);
+  }
 
  private:
   WhileBody body_;
@@ -239,6 +243,7 @@ class ForTurnsOf final : public TreeTurns {
   Completion Walk(Env& env, const Value& source, ElementResult& chain) const override {
     return body_.Walk(env, source, chain);
   }
+  Completion Turn(Env& env) const override { return RunTree(body_.statements, env); }
 
  private:
   ForBody body_;

@@ -105,6 +105,8 @@ class TreeTurns : public CompiledNode {
                              ElementResult& chain) const = 0;
   // Over an evaluated source.
   virtual Completion Walk(Env& env, const Value& source, ElementResult& chain) const = 0;
+  // One turn's statements, its names already set: a turn the fast loop takes the general way.
+  virtual Completion Turn(Env& env) const = 0;
 };
 
 // A while loop's first turns as tree statements, after the loop's own step: its fast loop takes
@@ -114,6 +116,9 @@ class TreeWhileTurns : public CompiledNode {
   // Runs the test and the body until the loop ends (true, with how it ended in `passed`) or
   // `most` turns ran and the test held once more (false: the rest starts with the body).
   virtual bool First(Env& env, std::int64_t most, Completion& passed) const = 0;
+  // One turn, the test and (when it held) the body: true when the loop ended, with how in
+  // `passed`. A turn the fast loop takes the general way.
+  virtual bool Turn(Env& env, Completion& passed) const = 0;
 };
 
 // A script error inside a tree leaves its statements as an error completion, placed where it

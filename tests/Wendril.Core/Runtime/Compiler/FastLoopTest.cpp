@@ -561,6 +561,52 @@ TEST(FastLoop, RecordMethodsNamedLikeBuiltInsAreBoxedOnceMet) {
   }
 }
 
+TEST(FastLoop, LoopsTheirPlanLeavesInARunGoOnAsTheTreesStatements) {
+  // A top-level loop runs once: when the record's own get meets its built-in's typed site half
+  // way, the plan boxes the statement and leaves the loop to the general way, and the turns
+  // left run as the tree's statements (values, steps, errors and their places the
+  // interpreter's, also under step limits that fall before, at and after the turn it left).
+  const std::string types =
+      "type Q {\n  v: number = 1\n  fn get(k = 0, d = 0) => $v + $d\n}\n"
+      "$q = {v: 3}\n$t = 0\n";
+  const struct {
+    const char* Name;
+    const char* Loop;
+    const char* Output;
+  } cases[] = {
+      {"a for over a range",
+       "for i in 0..60 {\n  $t = $t + $q->get(\"v\", 5)\n  if $i == 20 { $q = Q(v: 2) }\n}\n"
+       "echo $t\n",
+       "336\n"},
+      {"a for over a list, failing after it left",
+       "for i in [1, 2, 3, 4, 5, 6, 7, 8, 9, 10] {\n  $t = $t + $q->get(\"v\", $i)\n"
+       "  if $i == 4 { $q = Q(v: 2) }\n  if $i == 9 { $t = $t / 0 }\n}\necho $t\n",
+       "!Division by zero in '$t / 0'."},
+      {"a while",
+       "$i = 0\nwhile $i < 50 {\n  $t = $t + $q->get(\"v\", 5)\n  $i += 1\n"
+       "  if $i == 7 { $q = Q(v: 2) }\n}\necho \"{$t} {$i}\"\n",
+       "322 50\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = types + c.Loop;
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, std::nullopt, std::nullopt, &interpreted_steps);
+    EXPECT_EQ(interpreted, c.Output);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      SCOPED_TRACE(static_cast<int>(mode));
+      std::int64_t steps = 0;
+      EXPECT_EQ(RunIn(text, mode, std::nullopt, std::nullopt, &steps), interpreted);
+      EXPECT_EQ(steps, interpreted_steps);
+      for (std::int64_t limit : {std::int64_t{90}, std::int64_t{200}, interpreted_steps - 5}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(RunIn(text, mode, limit), RunIn(text, Compilation::Off, limit));
+      }
+    }
+  }
+}
+
 TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
   // The loop body is a tree (the function is called often enough); a call
   // outside the typed plan costs a write-back, the general call and a reload.
