@@ -71,6 +71,12 @@ class Dialect {
   virtual std::u16string InsertOrIgnore(std::u16string_view insert,
                                         std::u16string_view conflict) const;
   virtual bool ConditionalUpsert() const { return true; }
+  // Statements that must run before a table of these columns is created.
+  virtual std::vector<std::u16string> Prepare(
+      const std::vector<std::shared_ptr<const Column>>& columns) const {
+    (void)columns;
+    return {};
+  }
   virtual std::vector<std::u16string> CreateTable(std::u16string_view table,
                                                   const std::vector<std::u16string>& parts,
                                                   const std::vector<TableIndex>& indexes,

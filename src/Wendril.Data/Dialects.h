@@ -53,8 +53,12 @@ class PostgresDialect final : public Dialect {
   std::optional<Core::WendrilException> Translate(
       const DbError& error, const std::optional<std::u16string>& table) const override;
   bool IsBusy(const DbError& error) const override;
-  // The statement that makes the case-insensitive collation of email columns.
-  std::u16string CollationStatement() const;
+  // Email columns compare without regard to case through a collation made first.
+  std::vector<std::u16string> Prepare(
+      const std::vector<std::shared_ptr<const Column>>& columns) const override;
+  static constexpr std::u16string_view kCollation = u"wendril_nocase";
+  // The statement that makes that collation when it is missing.
+  static std::u16string CollationStatement();
 };
 
 class MySqlDialect final : public Dialect {

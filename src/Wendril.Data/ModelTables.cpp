@@ -75,6 +75,7 @@ bool Create(Database& db, Core::Interpreter* interpreter, ModelInfo& model) {
   for (const auto& group : model.Index) {
     indexes.push_back({Dialect::IndexName(table, group, false), group, false});
   }
+  Run(db, interpreter, dialect.Prepare(model.Columns()), table);
   Run(db, interpreter, dialect.CreateTable(table, parts, indexes, true), table);
   std::vector<std::u16string> tables = db.Tables(interpreter);
   for (const auto& relation : model.Relations) {

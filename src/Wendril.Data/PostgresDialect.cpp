@@ -4,9 +4,7 @@
 
 namespace Wendril::Data {
 
-namespace {
-constexpr std::u16string_view kCollation = u"wendril_nocase";
-}
+namespace {}
 
 const PostgresDialect& PostgresDialect::Instance() {
   static const PostgresDialect dialect;
@@ -63,9 +61,17 @@ std::u16string PostgresDialect::ColumnDefinition(const Column& column, bool inde
   return head + u" COLLATE " + Quote(kCollation) + base.substr(head.size());
 }
 
-std::u16string PostgresDialect::CollationStatement() const {
-  return u"CREATE COLLATION IF NOT EXISTS " + Quote(kCollation) +
-         u" (provider = icu, locale = 'und-u-ks-level2', deterministic = false)";
+std::vector<std::u16string> PostgresDialect::Prepare(
+    const std::vector<std::shared_ptr<const Column>>& columns) const {
+  for (const auto& column : columns) {
+    if (column->Kind == ColumnKind::Email) return {CollationStatement()};
+  }
+  return {};
+}
+
+std::u16string PostgresDialect::CollationStatement() {
+  return u"CREATE COLLATION IF NOT EXISTS \"" + std::u16string(kCollation) +
+         u"\" (provider = icu, locale = 'und-u-ks-level2', deterministic = false)";
 }
 
 std::u16string PostgresDialect::TablesQuery() const {

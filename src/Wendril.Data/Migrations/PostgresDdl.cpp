@@ -1,13 +1,14 @@
 // PostgreSQL changes columns in place; constraints that stand in the way of a change are
 // dropped first and made again afterwards.
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/Dialects.h"
 #include "Wendril.Data/Migrations/CatalogRows.h"
 #include "Wendril.Data/Migrations/Ddl.h"
 
 namespace Wendril::Data {
 namespace {
 
-constexpr std::u16string_view kNoCase = u"wendril_nocase";
+constexpr std::u16string_view kNoCase = PostgresDialect::kCollation;
 
 std::u16string Quoted(std::u16string_view word) {
   std::u16string out = u"'";
@@ -25,9 +26,7 @@ class PostgresDdl final : public Ddl {
   Statements Prepare(const std::vector<ColumnSpec>& columns) const override {
     for (const ColumnSpec& column : columns) {
       if (column.Kind == ColumnKind::Email) {
-        return Statements().Add(u"CREATE COLLATION IF NOT EXISTS " + Q(kNoCase) +
-                                u" (provider = icu, locale = 'und-u-ks-level2', deterministic = "
-                                u"false)");
+        return Statements().Add(PostgresDialect::CollationStatement());
       }
     }
     return {};
