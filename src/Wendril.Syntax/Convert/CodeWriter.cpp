@@ -27,6 +27,62 @@ using ElementShape::Attr;
 using ElementShape::IsBlankText;
 using Trimming::Trim;
 
+// The node a statement's text starts with, followed down the left operands.
+const ExprNode* Leftmost(const ExprNode* node) {
+  while (node) {
+    const ExprNode* left = nullptr;
+    if (const auto* call = node->As<CallNode>()) {
+      if (call->Callee && call->Callee->Is<IdentifierNode>()) return node;
+      left = call->Callee;
+    } else if (const auto* method = node->As<MethodCallNode>()) {
+      left = method->Target;
+    } else if (const auto* member = node->As<MemberNode>()) {
+      left = member->Target;
+    } else if (const auto* index = node->As<IndexNode>()) {
+      left = index->Target;
+    } else if (const auto* binary = node->As<BinaryNode>()) {
+      left = binary->Left;
+    } else if (const auto* chain = node->As<ChainNode>()) {
+      left = chain->Operands.empty() ? nullptr : chain->Operands[0];
+    } else if (const auto* pipe = node->As<PipeNode>()) {
+      left = pipe->Left;
+    } else if (const auto* conditional = node->As<ConditionalNode>()) {
+      left = conditional->Condition;
+    } else if (const auto* cast = node->As<CastNode>()) {
+      left = cast->Operand;
+    } else if (const auto* range = node->As<RangeNode>()) {
+      left = range->Start;
+    }
+    if (!left || left->Span.Start != node->Span.Start) return node;
+    node = left;
+  }
+  return nullptr;
+}
+
+// A statement that starts with a call by a bare name (`noisy($x)`) reads as an element in the
+// code form: a lower-case name is written as the command call `@noisy($x)`, which calls the
+// same function; another is bracketed, so that a type's construction stays one. A type name
+// whose call is followed by "->" already reads as an expression there.
+void KeepLeadingCall(const ExprNode& statement, std::u16string& line) {
+  const ExprNode* first = Leftmost(&statement);
+  const auto* call = first ? first->As<CallNode>() : nullptr;
+  if (!call || call->Span.Start != statement.Span.Start) return;
+  const std::u16string_view name = call->Callee->As<IdentifierNode>()->Name;
+  if (name.empty() || !line.starts_with(name) || line.size() <= name.size() ||
+      line[name.size()] != u'(') {
+    return;
+  }
+  if (!CharClass::IsUpper(name[0])) {
+    line.insert(0, u"@");
+    return;
+  }
+  const size_t after = static_cast<size_t>(call->Span.Length);
+  if (after <= line.size() && Trim(std::u16string_view(line).substr(after)).starts_with(u"->")) {
+    return;
+  }
+  line = u"(" + line + u")";
+}
+
 // Elements nest at most this deep in a converted script. Real scripts stay
 // within a few dozen levels; the writer recurses once per level, and the
 // written text grows with the square of the depth through its indentation,
@@ -427,6 +483,8 @@ void ScriptConverter::CodeWriter::WriteStatements(std::u16string_view text, int 
           line.starts_with(identifier->Name)) {
         line.insert(0, u"$");
       }
+    } else {
+      KeepLeadingCall(*statement, line);
     }
     Line(depth, ScriptConverter::Reindent(line, Pad(depth)));
   }

@@ -7,6 +7,7 @@
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/ShorthandCondition.h"
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
@@ -497,7 +498,10 @@ void ScriptConverter::XmlWriter::WriteAssignment(const MarkupElement& element, i
   if (parsed.Errors.empty() && parsed.Nodes.size() == 1 && parsed.Nodes[0]) {
     if (const auto* assignment = parsed.Nodes[0]->As<AssignmentNode>()) {
       const auto name = AssignedName(*assignment);
-      if (name && assignment->Value) {
+      const auto taken = OperatorTable::SetOperators();
+      // A compound assignment <set op> can't hold (**=, %=) stays statement text.
+      if (name && assignment->Value &&
+          std::find(taken.begin(), taken.end(), assignment->Operator) != taken.end()) {
         const TextSpan span = assignment->Value->Span;
         const std::u16string value = Reindent(
             Trim(std::u16string_view(text).substr(static_cast<size_t>(std::max(span.Start, 0)),

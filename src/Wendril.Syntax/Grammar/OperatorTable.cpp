@@ -218,6 +218,11 @@ const WordSet& OperatorTable::ArithmeticTexts() { return Of(OperatorKind::Arithm
 const WordSet& OperatorTable::AssignmentTexts() { return Of(OperatorKind::Assignment); }
 const WordSet& OperatorTable::CompoundAssignments() { return Get().compound; }
 
+std::span<const std::u16string_view> OperatorTable::SetOperators() {
+  static constexpr std::u16string_view kTaken[] = {u"=", u"+=", u"-=", u"*=", u"/=", u"?\?="};
+  return kTaken;
+}
+
 const OperatorInfo* OperatorTable::Find(std::u16string_view text) {
   return Get().by_text.Find(text);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ struct OperatorTable {
   static const WordSet& AssignmentTexts();
   // The spellings that have an Applies, longest first.
   static const WordSet& CompoundAssignments();
+  // What the XML form's <set op="..."> takes, "=" first; other compound
+  // assignments stay statement text there.
+  static std::span<const std::u16string_view> SetOperators();
 
   // The entry spelt exactly so, or null.
   static const OperatorInfo* Find(std::u16string_view text);

@@ -131,6 +131,15 @@ TEST(CodeWriterTest, Frame) {
        u"<wendril><do>$a = 1; total = 2; this.x = 3</do></wendril>",
        u"$a = 1\n$total = 2\nthis.x = 3\n",
        {}},
+      // A name and "(" starting a code-form statement read as an element.
+      {"a call by a bare name becomes a command call",
+       u"<wendril><do>noisy($x); log_it(1)->trim() + 'x'; $o->run()</do></wendril>",
+       u"@noisy($x)\n@log_it(1)->trim() + 'x'\n$o->run()\n",
+       {}},
+      {"a type's call is bracketed unless an arrow follows it",
+       u"<wendril><do>Counter(1); Counter(2)->bump(); (noisy(3))</do></wendril>",
+       u"(Counter(1))\nCounter(2)->bump()\n(noisy(3))\n",
+       {}},
   });
 }
 

@@ -67,6 +67,11 @@ TEST(XmlWriterTest, Assignments) {
        u"<wendril>\n  <for each=\"x\" in=\"$xs\">\n    <set name=\"x\" value=\"1\" />\n  </for>\n  "
        u"<fn name=\"f\" params=\"p\">\n    <set name=\"p\" value=\"2\" />\n  </fn>\n</wendril>\n",
        {}},
+      {"a compound assignment <set op> can't hold stays do text",
+       u"$n = 2\n$n **= 3\n$n %= 2",
+       u"<wendril>\n  <let name=\"n\" value=\"2\" />\n  <do>$n **= 3</do>\n  <do>$n %= "
+       u"2</do>\n</wendril>\n",
+       {}},
       {"a member assignment stays do text",
        u"$point.x = 3",
        u"<wendril>\n  <do>$point.x = 3</do>\n</wendril>\n",

@@ -3,6 +3,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 
@@ -32,6 +33,18 @@ AttributeInfo Words(std::u16string name, std::u16string type, std::u16string des
   AttributeInfo info(std::move(name), AttributeKind::Enum, std::move(description));
   info.Type = std::move(type);
   return info;
+}
+
+// The quoted choices of <set op>, from the operators the XML form takes there.
+std::u16string SetOperatorWords() {
+  std::u16string words;
+  for (const std::u16string_view op : Syntax::OperatorTable::SetOperators()) {
+    if (!words.empty()) words += u'|';
+    words += u'\'';
+    words += op;
+    words += u'\'';
+  }
+  return words;
 }
 
 AttributeInfo Test() {
@@ -177,7 +190,7 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                   H::Set,
                   {A(u"name", AttributeKind::Variable, u"The variable's name, without $."),
                    A(u"value", AttributeKind::Expression, kValue),
-                   Words(u"op", u"'='|'+='|'-='|'*='|'/='|'?\?='", u"How the value is combined."),
+                   Words(u"op", SetOperatorWords(), u"How the value is combined."),
                    A(u"type", AttributeKind::Type, kType)},
                   {},
                   u"<set name=\"count\" value=\"$count + 1\" />"});
