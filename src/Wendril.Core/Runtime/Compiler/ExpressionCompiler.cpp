@@ -855,8 +855,11 @@ class ConditionalExpr final : public Expr {
 // Text with { } parts; a part that is a whole value keeps its value.
 class TemplateExpr final : public Expr {
  public:
-  TemplateExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> parts)
-      : blocks_(blocks), node_(node), parts_(std::move(parts)) {}
+  TemplateExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> parts,
+               Lex* level)
+      : blocks_(blocks), node_(node), parts_(std::move(parts)) {
+    if (node.AssignsBack && level) back_ = level->Candidates(node.Items[0]->Name);
+  }
   // Literal parts are no steps.
   const Expr* First() const override {
     for (const Expr* part : parts_) {
@@ -873,13 +876,21 @@ class TemplateExpr final : public Expr {
         }
         return Value::Text(u"");
       }
+      // $s = "{$s}...": the variable's text may grow by the other parts (TemplateBack).
+      Value first;
+      const bool back = node_.AssignsBack;
+      if (back) first = parts_[0]->Eval(env);
       TextBuilder out;
-      for (size_t i = 0; i < parts_.size(); ++i) {
+      for (size_t i = back ? 1 : 0; i < parts_.size(); ++i) {
         if (!parts_[i]) {
           out.Append(node_.Items[i]->Constant.TextView());
         } else {
           out.AppendValue(parts_[i]->Eval(env));
         }
+      }
+      if (back) {
+        return blocks_.Owner().TemplateBack(first, out.View(),
+                                            blocks_.BackCell(env, back_, *node_.Items[0]));
       }
       return out.Take();
     } catch (...) {
@@ -892,6 +903,8 @@ class TemplateExpr final : public Expr {
   const ExprPlan& node_;
   // Null for a literal text part.
   std::vector<const Expr*> parts_;
+  // The slots of the variable the template is stored back into (ExprPlan::AssignsBack).
+  std::vector<std::int32_t> back_;
 };
 
 class RangeExpr final : public Expr {
@@ -1055,7 +1068,7 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
         const bool literal = part->Op == ExprOp::Constant && part->Constant.IsText();
         parts.push_back(literal ? nullptr : blocks.Compile(*part, level));
       }
-      return blocks.Make<TemplateExpr>(blocks, node, std::move(parts));
+      return blocks.Make<TemplateExpr>(blocks, node, std::move(parts), level);
     }
     case ExprOp::Range:
       return blocks.Make<RangeExpr>(blocks, node, blocks.Compile(*node.A, level),

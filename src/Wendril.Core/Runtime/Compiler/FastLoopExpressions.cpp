@@ -1168,6 +1168,25 @@ Target PlanBuilder::TargetOf(const ExprPlan* node) {
   return target;
 }
 
+const OExpr* PlanBuilder::Template(const ExprPlan& node, std::size_t from) {
+  std::vector<OTemplate::Piece> pieces;
+  for (std::size_t i = from; i < node.Items.size(); ++i) {
+    const ExprPlan* part = node.Items[i];
+    OTemplate::Piece piece;
+    if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
+      piece.Literal = part->Constant.TextView();
+    } else if (const TV value = Expression(part); value.T == tWhole && !node.Inclusive) {
+      piece.W = value.W;
+    } else if (value.T == tNumber && !node.Inclusive) {
+      piece.N = value.N;
+    } else {
+      piece.O = Box(value);
+    }
+    pieces.push_back(piece);
+  }
+  return plan_.Make<OTemplate>(node, std::move(pieces));
+}
+
 // The sums inside a sum that holds a text add texts too.
 const OExpr* PlanBuilder::Joined(const ExprPlan* node) {
   if (node->Op != ExprOp::Binary || node->Binary != BinOp::Add) return Box(Expression(node));
@@ -1375,25 +1394,10 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       out.T = tObject;
       out.O = plan_.Make<OMember>(*node, TargetOf(node->A), module_);
       return out;
-    case ExprOp::Template: {
-      std::vector<OTemplate::Piece> pieces;
-      for (const ExprPlan* part : node->Items) {
-        OTemplate::Piece piece;
-        if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
-          piece.Literal = part->Constant.TextView();
-        } else if (const TV value = Expression(part); value.T == tWhole && !node->Inclusive) {
-          piece.W = value.W;
-        } else if (value.T == tNumber && !node->Inclusive) {
-          piece.N = value.N;
-        } else {
-          piece.O = Box(value);
-        }
-        pieces.push_back(piece);
-      }
+    case ExprOp::Template:
       out.T = tObject;
-      out.O = plan_.Make<OTemplate>(*node, std::move(pieces));
+      out.O = Template(*node, 0);
       return out;
-    }
     case ExprOp::List: {
       std::vector<const OExpr*> items;
       for (const ExprPlan* item : node->Items) items.push_back(Box(Expression(item)));

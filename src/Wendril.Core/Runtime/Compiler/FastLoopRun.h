@@ -475,6 +475,8 @@ class PlanBuilder {
   const FStmt* Do(const Stmt& stmt);
   bool Plain(const ExprPlan* node) const;
   bool Quiet(const ExprPlan* node) const;
+  // A template's text of its parts from `from` on.
+  const OExpr* Template(const ExprPlan& node, std::size_t from);
   bool Same(const ExprPlan* a, const ExprPlan* b) const;
   FStmt* Bump(const Stmt& stmt);
   FStmt* DoOf(const Stmt& stmt);

@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/TextBuilder.h"
 
 namespace Wendril::Core::FastLoops {
 namespace {
@@ -376,11 +377,20 @@ class PushBack final : public FStmt {
 // $name += piece, or $name = $name + piece with a piece that reads nothing it could change: a
 // text, list or map held by the local and its variable alone grows in place (the push's rule),
 // so building one a piece at a time stays linear; anything else is the operator's new value.
+// $name = "{$name}..." likewise grows a text by its other parts' text, else joins them.
 class AddBack final : public FStmt {
  public:
-  AddBack(const Stmt& shape, std::int32_t var, const OExpr* piece, const ExprPlan& node,
-          bool update, Module& module)
-      : FStmt(shape), var_(var), piece_(piece), node_(node), update_(update), module_(module) {}
+  // $s = $s + piece, $s += piece, and $s = "{$s}piece" (the piece the other parts' text).
+  enum class Form : std::uint8_t { Sum, Update, Template };
+  AddBack(const Stmt& shape, std::int32_t var, const OExpr* piece, const ExprPlan& node, Form form,
+          Module& module)
+      : FStmt(shape),
+        var_(var),
+        piece_(piece),
+        node_(node),
+        update_(form == Form::Update),
+        template_(form == Form::Template),
+        module_(module) {}
   Completion Run(Frame& f) const override {
     Value piece;
     f.Extra = 0;
@@ -391,8 +401,8 @@ class AddBack final : public FStmt {
     }
     Value& local = f.Locals[var_].O;
     // Grown only once the steps are counted, which may leave the statement to the general way.
-    const bool grows =
-        f.Owner->HeldBy(local, f.Cells[var_]) && Interpreter::Growable(local, piece, update_);
+    const bool grows = f.Owner->HeldBy(local, f.Cells[var_]) && (!template_ || local.IsText()) &&
+                       Interpreter::Growable(local, piece, update_);
     Value sum;
     if (!grows) {
       try {
@@ -410,6 +420,12 @@ class AddBack final : public FStmt {
  private:
   // The update's or the sum's general rule; an error is the general statement's to report.
   [[gnu::noinline]] Value Summed(Frame& f, const Value& local, const Value& piece) const {
+    if (template_) {
+      TextBuilder out;
+      out.AppendValue(local);
+      out.Append(piece.TextView());
+      return out.Take();
+    }
     if (!update_) return Operated(f, BinOp::Add, local, piece, node_, module_);
     try {
       return f.Owner->Combine(node_, local, piece, EvalContext{&module_});
@@ -423,6 +439,7 @@ class AddBack final : public FStmt {
   // The update, or the sum.
   const ExprPlan& node_;
   bool update_;
+  bool template_;
   Module& module_;
 };
 
@@ -922,15 +939,25 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
   // $s = $s + piece and $s += piece: the variable's own value may grow (AddBack). A duration
   // added to a date keeps its typed form.
   auto grows = [](const TV& piece) { return piece.T != tDuration && piece.T != tFlag; };
-  if (const ExprPlan* sum = action->B;
-      plan_.Kinds[var] == kObject && action->PlainStore && sum->AssignsBack && Quiet(sum->B)) {
+  if (const ExprPlan* sum = action->B; plan_.Kinds[var] == kObject && action->PlainStore &&
+                                       sum->Op == ExprOp::Binary && sum->AssignsBack &&
+                                       Quiet(sum->B)) {
     if (const TV piece = Expression(sum->B); grows(piece)) {
-      return plan_.Make<AddBack>(stmt, var, Box(piece), *sum, false, module_);
+      return plan_.Make<AddBack>(stmt, var, Box(piece), *sum, AddBack::Form::Sum, module_);
     }
+  }
+  // $s = "{$s}..." likewise, the other parts' text worked out first.
+  if (const ExprPlan* text = action->B;
+      plan_.Kinds[var] == kObject && action->PlainStore && text->Op == ExprOp::Template &&
+      text->AssignsBack &&
+      std::all_of(text->Items.begin() + 1, text->Items.end(),
+                  [&](const ExprPlan* part) { return Quiet(part); })) {
+    return plan_.Make<AddBack>(stmt, var, Template(*text, 1), *text, AddBack::Form::Template,
+                               module_);
   }
   TV value = Expression(action->B);
   if (plan_.Kinds[var] == kObject && !action->PlainStore && action->AssignsBack && grows(value)) {
-    return plan_.Make<AddBack>(stmt, var, Box(value), *action, true, module_);
+    return plan_.Make<AddBack>(stmt, var, Box(value), *action, AddBack::Form::Update, module_);
   }
   // The common counter and sum: a whole variable changed in place.
   if (!action->PlainStore && plan_.Kinds[var] == kWhole && value.T == tWhole &&

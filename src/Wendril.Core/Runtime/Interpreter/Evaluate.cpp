@@ -431,6 +431,11 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
     case ExprOp::Template: {
       if (node.Inclusive) return EvaluateTemplateValue(node, scope, context);
       std::u16string out;
+      if (node.AssignsBack) {
+        const Value first = Evaluate(*node.Items[0], scope, context);
+        AppendTemplate(node, scope, context, out, 1);
+        return TemplateBack(first, out, BackCellOf(*node.Items[0], scope));
+      }
       AppendTemplate(node, scope, context, out);
       return Value::Text(out);
     }
@@ -492,8 +497,9 @@ Value Interpreter::EvaluateVariable(const ExprPlan& node, Scope& scope,
 }
 
 void Interpreter::AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
-                                 std::u16string& out) {
-  for (const ExprPlan* part : node.Items) {
+                                 std::u16string& out, std::size_t from) {
+  for (std::size_t i = from; i < node.Items.size(); ++i) {
+    const ExprPlan* part = node.Items[i];
     if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
       out += part->Constant.TextView();
       continue;

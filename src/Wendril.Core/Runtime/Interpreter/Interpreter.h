@@ -625,6 +625,10 @@ class Interpreter {
                     const Value* cell, const EvalContext& context);
   Value BinaryBack(const ExprPlan& node, const Value& left, const Value& right, const Value* cell,
                    const EvalContext& context);
+  // A template that AssignsBack, `first` its first part's value (a copy) and `rest` the text of
+  // the others, worked out after it: `first` grows by `rest` when it is a text that only it and
+  // `cell` hold (HeldBy), else the two are joined into a new text.
+  Value TemplateBack(const Value& first, std::u16string_view rest, const Value* cell) const;
   // Whether `held`, a copy the caller holds, is held by it alone or by it and `cell`, the plain
   // variable its result replaces (null when none is known), while no thread was spawned.
   bool HeldBy(const Value& held, const Value* cell) const;
@@ -635,9 +639,10 @@ class Interpreter {
   static const Value* EntryOf(const Value* holder, const ExprPlan& place, const Value* key);
   // The plain variable an AssignsBack node's result replaces, for CombineBack and BinaryBack:
   // null while threads share values.
-  Value* BackCell(const ExprPlan& node, Scope& scope) {
+  Value* BackCell(const ExprPlan& node, Scope& scope) { return BackCellOf(*node.A, scope); }
+  Value* BackCellOf(const ExprPlan& variable, Scope& scope) {
     if (threaded_.load(std::memory_order_relaxed)) return nullptr;
-    return scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
+    return scope.PlainSlotHinted(variable.Name, variable.SlotHint);
   }
   // `left + right` in `left`'s own object, for a caller that knows nobody else sees it: a text
   // grows at its end (TextObject::Append), a plain list takes the items, a plain map the
@@ -709,9 +714,9 @@ class Interpreter {
                         const ExprPlan& node, const EvalContext& context);
   // The error of reading a member of null.
   static std::u16string NullFieldMessage(const ExprPlan& node);
-  // Fills in a template plan's parts into text.
+  // Fills in a template plan's parts from `from` on into text.
   void AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
-                      std::u16string& out);
+                      std::u16string& out, std::size_t from = 0);
   Value EvaluateTemplateValue(const ExprPlan& node, Scope& scope, const EvalContext& context);
 
   // Where an error without a location is located.

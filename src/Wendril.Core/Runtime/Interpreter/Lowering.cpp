@@ -1013,6 +1013,12 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
                  SameEntry(*plan.A, *plan.B->A)) {
         const_cast<ExprPlan&>(*plan.B).AssignsBackEntry = true;
       }
+      // $s = "{$s}piece": the template replaces the variable its first part is.
+      if (plan.PlainStore && plan.A->Op == ExprOp::Variable && plan.B->Op == ExprOp::Template &&
+          !plan.B->Inclusive && plan.B->Items.size() > 1 &&
+          plan.B->Items[0]->Op == ExprOp::Variable && plan.B->Items[0]->Name == plan.A->Name) {
+        const_cast<ExprPlan&>(*plan.B).AssignsBack = true;
+      }
       // $s = $s + piece, and $s += piece: the sum replaces the variable its left side is.
       if (plan.PlainStore && plan.A->Op == ExprOp::Variable && plan.B->Op == ExprOp::Binary &&
           plan.B->Binary == BinOp::Add && plan.B->A && plan.B->A->Op == ExprOp::Variable &&

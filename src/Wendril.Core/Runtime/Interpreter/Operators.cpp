@@ -430,6 +430,18 @@ Value Interpreter::BinaryBack(const ExprPlan& node, const Value& left, const Val
   return Binary(node.Binary, left, right, node, context);
 }
 
+Value Interpreter::TemplateBack(const Value& first, std::u16string_view rest,
+                                const Value* cell) const {
+  if (first.IsText() && HeldBy(first, cell)) {
+    auto& text = *static_cast<TextObject*>(first.Object());
+    if (Ref<TextObject> grown = TextObject::Append(text, rest)) return Value::Object(grown);
+  }
+  TextBuilder out;
+  out.AppendValue(first);
+  out.Append(rest);
+  return out.Take();
+}
+
 Value Interpreter::CombineBack(const ExprPlan& node, const Value& current, const Value& value,
                                const Value* cell, const EvalContext& context) {
   if (Value grown; node.Binary == BinOp::Add && HeldBy(current, cell) &&

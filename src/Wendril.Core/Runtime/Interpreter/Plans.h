@@ -285,7 +285,8 @@ struct ExprPlan {
   // receiver is read from ($xs = $xs->push(1)), a sum stored back into the
   // variable its left side reads ($s = $s + "a"), or an update of a variable by
   // `+=`, outside a declaring element: when that variable holds the only other
-  // reference, the method or the sum may reuse the value instead of copying it.
+  // reference, the method or the sum may reuse the value instead of copying it. So may a
+  // template stored back into the variable its first part reads ($s = "{$s}, {$x}").
   bool AssignsBack = false;
   // A method call whose result is stored straight back into the map entry or list item its
   // receiver is read from ($m.xs = $m.xs->push(1), $m[$k] = $m[$k]->push(1)), the holder a
