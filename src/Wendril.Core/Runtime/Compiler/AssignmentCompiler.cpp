@@ -10,6 +10,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
@@ -108,6 +109,7 @@ class StoreExpr final : public ValueStore {
     // as a scope block would, declared by its first store in the code form.
     if (candidates_.empty() && level->Scoped()) region_ = false;
     if (region_ && !declaring_ && code_) fresh_ = own_;
+    finishes_ = value->Finishes();
   }
   Value Eval(Env& env) const override {
     // A receiver's field, the usual store of a method's body, takes the value straight.
@@ -117,6 +119,18 @@ class StoreExpr final : public ValueStore {
     }
     Store(env, value_->Eval(env));
     return Value();
+  }
+  // A value that ends in an error completion stores nothing.
+  Completion Finish(Env& env, Value&) const override {
+    Value value;
+    if (value_->Finish(env, value) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    if (field_ >= 0) {
+      PutField(blocks_.Owner(), blocks_.From(), env, self_, field_, *assign_.A, std::move(value));
+    } else {
+      Store(env, std::move(value));
+    }
+    return Completion::Normal;
   }
   void Store(Env& env, Value value) const override {
     const ExprPlan& target = *assign_.A;
@@ -197,6 +211,7 @@ class UpdateExpr final : public ValueStore {
       : blocks_(blocks), assign_(assign), value_(value) {
     stored_ = value;
     updates_ = true;
+    finishes_ = value->Finishes();
     if (!level) return;
     candidates_ = level->Candidates(assign.A->Name);
     field_ = level->Owner().FieldAt(assign.A->Name, *level);
@@ -214,6 +229,18 @@ class UpdateExpr final : public ValueStore {
     }
     Store(env, std::move(value));
     return Value();
+  }
+  Completion Finish(Env& env, Value&) const override {
+    Count();
+    Value value;
+    try {
+      if (value_->Finish(env, value) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+    Store(env, std::move(value));
+    return Completion::Normal;
   }
   void Store(Env& env, Value value) const override {
     if (field_ < 0 && assign_.Binary == BinOp::Add && value.IsNumber() && !InSlot(env) &&
@@ -567,11 +594,21 @@ class ContentStatement final : public Statement {
   ElementResult Run(Env& env, ElementResult) const override {
     blocks_.Owner().Step();
     try {
-      for (const Expr* action : actions_) action->Eval(env);
+      for (const Expr* action : actions_) {
+        if (action->Finishes()) {
+          Value ignored;
+          if (action->Finish(env, ignored) == Completion::Error) return {0, 0, Completion::Error};
+          continue;
+        }
+        action->Eval(env);
+      }
       return {};
+    } catch (WendrilException& error) {
+      Placement::Raise(error, blocks_.From(), element_.Offset);
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }
+    return Placement::Raised();
   }
 
  private:
@@ -602,21 +639,31 @@ class NamedStatement final : public Statement {
   ElementResult Run(Env& env, ElementResult) const override {
     blocks_.Owner().Step();
     try {
-      Assign(env);
+      if (Assign(env) == Completion::Error) [[unlikely]]
+        return {0, 0, Completion::Error};
       return {};
+    } catch (WendrilException& error) {
+      Placement::Raise(error, blocks_.From(), element_.Offset);
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }
+    return Placement::Raised();
   }
 
  private:
-  void Assign(Env& env) const {
-    Value value = value_->Eval(env);
+  // A value that ends in an error completion stores nothing.
+  Completion Assign(Env& env) const {
+    Value value;
+    if (!value_->Finishes()) {
+      value = value_->Eval(env);
+    } else if (value_->Finish(env, value) == Completion::Error) {
+      return Completion::Error;
+    }
     const NameId name = element_.VariableName;
     if (is_let_) {
       if (region_ && own_ >= 0) {
         env.Slots[own_] = std::move(value);
-        return;
+        return Completion::Normal;
       }
       try {
         env.In->Declare(name, std::move(value));
@@ -624,12 +671,12 @@ class NamedStatement final : public Statement {
         LocateAt(error, name_);
         throw;
       }
-      return;
+      return Completion::Normal;
     }
     for (std::int32_t slot : candidates_) {
       if (!env.Slots[slot].IsUnset()) {
         env.Slots[slot] = std::move(value);
-        return;
+        return Completion::Normal;
       }
     }
     ScopeRef scope(env.In);
@@ -652,6 +699,7 @@ class NamedStatement final : public Statement {
       LocateAt(error, name_);
       throw;
     }
+    return Completion::Normal;
   }
   void LocateAt(WendrilException& error, const AttributePlan* attribute) const {
     Interpreter::Located(error, blocks_.From(), attribute ? attribute->Offset : element_.Offset);

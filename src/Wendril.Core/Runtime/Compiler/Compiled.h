@@ -133,6 +133,17 @@ class Expr : public CompiledNode {
     value = Eval(env);
     return false;
   }
+  // As Eval, for a statement that ends with the value or stores it whole: a call whose callee's
+  // body ended in an error completion gives `Completion::Error`, its error waiting, rather than
+  // throwing it (where the node `Finishes`); anything else gives Normal.
+  virtual Completion Finish(Env& env, Value& out) const {
+    out = Eval(env);
+    return Completion::Normal;
+  }
+  // Whether `Finish` may give a callee's error completion (a call's, or a node's over one) rather
+  // than throw it: a statement whose value this is asks `Finish` then, so the error reaches a
+  // try without the unwinder.
+  bool Finishes() const { return finishes_; }
   // Counts the node's steps; a parent that takes a shortcut past the
   // node's evaluation calls it in its place.
   void Count() const {
@@ -140,6 +151,9 @@ class Expr : public CompiledNode {
   }
   // Set once when the node is compiled (FastBlocks::Counted).
   StepCount Steps;
+
+ protected:
+  bool finishes_ = false;
 };
 
 // `$name = value` and `$name op= value`, whose value a caller may evaluate its own way:

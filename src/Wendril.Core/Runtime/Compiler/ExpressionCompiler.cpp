@@ -473,10 +473,23 @@ class CommandExpr final : public Expr {
         direct_(blocks.Owner().Options().Mode != Compilation::Scopes),
         region_(level != nullptr) {
     if (level) visible_ = level->VisibleFor(node);
+    finishes_ = direct_;
   }
+  // A compiled callee's error completion is thrown here, past the node's own placing, which it
+  // needs no more.
   Value Eval(Env& env) const override {
+    Value out;
+    if (Call(env, out) == Completion::Error) [[unlikely]]
+      Interpreter::RaiseOn();
+    return out;
+  }
+  Completion Finish(Env& env, Value& out) const override { return Call(env, out); }
+
+ private:
+  [[gnu::always_inline]] Completion Call(Env& env, Value& out) const {
     Interpreter& interpreter = blocks_.Owner();
     Count();
+    Completion flow = Completion::Normal;
     try {
       Value function;
       const bool found =
@@ -484,9 +497,13 @@ class CommandExpr final : public Expr {
       // Unknown names fail exactly as interpreted, before any argument runs; a type called with
       // its data, or a built-in such as an error type, runs there too, over the region's values.
       if (!found && !command_) {
-        if (!region_) return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+        if (!region_) {
+          out = interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+          return flow;
+        }
         ScopeRef scope = FastBlocks::Materialize(env, visible_);
-        return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
+        out = interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
+        return flow;
       }
       const std::size_t count = arguments_.size();
       if (found) {
@@ -496,36 +513,40 @@ class CommandExpr final : public Expr {
           Value arguments[4];
           for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
           const std::span<const Value> given(arguments, count);
-          Value out;
-          if (direct_ && blocks_.CallCompiled(env, *user, given, out)) return out;
-          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+          if (direct_ && blocks_.CallCompiled(env, *user, given, out, &flow)) return flow;
+          out = interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+          return flow;
         }
         if (user && user->Shape->Binds && direct_ && count <= 4) {
           Value arguments[4];
           for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
           const std::span<const Value> given(arguments, count);
-          Value out;
-          if (blocks_.CallBound(env, *user, given, out)) return out;
-          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+          if (blocks_.CallBound(env, *user, given, out, &flow)) return flow;
+          out = interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+          return flow;
         }
         if (user && (user->Shape->Plain || (user->Shape->Binds && direct_)) &&
             count <= Interpreter::kBoundSlots) {
-          return Many(env, *user, count);
+          out = Many(env, *user, count);
+          return flow;
         }
       }
       std::vector<Value> positional;
       positional.reserve(count);
       for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env));
-      if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
+      if (found) {
+        out = interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
+        return flow;
+      }
       CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
       call.Site = &node_;
-      return interpreter.InvokeCommand(*command_, call);
+      out = interpreter.InvokeCommand(*command_, call);
+      return flow;
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
   }
 
- private:
   // A plain or binding user function given its values on the stack: function bodies compile to
   // region blocks, which a call may run straight.
   [[gnu::always_inline]] Value Direct(Env& env, UserFunction& user,

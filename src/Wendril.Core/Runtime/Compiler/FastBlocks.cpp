@@ -589,6 +589,13 @@ void AtNode(const ExprPlan& node, Module* from) {
   }
 }
 
+void Raise(WendrilException& error, Module& module, std::int32_t offset) {
+  Element(error, module, offset);
+  RunState::Raise(error);
+}
+
+ElementResult Raised() { return {0, 0, Completion::Error}; }
+
 void AtElement(Interpreter& interpreter, Module& module, std::int32_t offset) {
   try {
     throw;

@@ -150,13 +150,15 @@ class FastBlocks final : public BodyCompiler {
   // A call of a plain user function by both tiers: its compiled block run straight over the
   // arguments, with the interpreter's depth and stack checks but without its general call;
   // false, having done nothing, where the interpreter's call must run (timings, tracing, a
-  // bare-dot function given to a parameter, the limits, a body that does not compile).
-  bool CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments,
-                    Value& out) const;
+  // bare-dot function given to a parameter, the limits, a body that does not compile). The
+  // body's error is thrown, or, given `raised`, left waiting as an error completion there.
+  bool CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments, Value& out,
+                    Completion* raised = nullptr) const;
   // CallCompiled for a function whose shape Binds (typed, defaulted, optional or rest
   // parameters, a declared result): the values bound in place as the general call binds them
   // (`Interpreter::BindPlaced`), the block run over them, the result checked as declared.
-  bool CallBound(Env& env, UserFunction& user, std::span<const Value> given, Value& out) const;
+  bool CallBound(Env& env, UserFunction& user, std::span<const Value> given, Value& out,
+                 Completion* raised = nullptr) const;
   // A call of `function`, found by name at a site that gives values by name (`site`), its values
   // compiled as `arguments` (in written order): a user function takes them in the parameters'
   // slots the site places them in, bound as the general call binds them, its compiled block run
@@ -258,6 +260,14 @@ inline void Element(WendrilException& error, Module& module, std::int32_t offset
 inline void Node(WendrilException& error, const ExprPlan& node, Module* from) {
   if (!error.HasLocation() && from) Interpreter::Located(error, *from, node.Offset);
 }
+// An error of the script's own leaving a region statement: placed at its element, it waits for
+// the error completion the statement gives. Out of line, and the statement gives the completion
+// itself, so that its own path stays as short.
+[[gnu::cold, gnu::noinline]] void Raise(WendrilException& error, Module& module,
+                                        std::int32_t offset);
+// The completion of a statement whose error Raise keeps: called last, out of line, so that the
+// statement's own return needs no merging with it.
+[[gnu::cold, gnu::noinline]] ElementResult Raised();
 }  // namespace Placement
 
 // Runs compiled statements in order until one does not end normally.

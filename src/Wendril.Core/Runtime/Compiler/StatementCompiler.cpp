@@ -46,11 +46,11 @@ class Guarded final : public Statement {
     try {
       return body_.Do(env, previous);
     } catch (WendrilException& error) {
-      Placement::Element(error, blocks_.From(), element_.Offset);
-      throw;
+      Placement::Raise(error, blocks_.From(), element_.Offset);
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }
+    return Placement::Raised();
   }
 
  private:
@@ -62,17 +62,16 @@ class Guarded final : public Statement {
 };
 
 // An element the interpreter runs: over the env's scope, or over a
-// snapshot of the slots in a region.
+// snapshot of the slots in a region. Its error comes placed, as an error completion.
 class InterpretedStatement final : public Statement {
  public:
   InterpretedStatement(const FastBlocks& blocks, const ElementPlan& element, SlotNames visible,
                        bool region)
       : blocks_(blocks), element_(element), visible_(std::move(visible)), region_(region) {}
   ElementResult Run(Env& env, ElementResult previous) const override {
-    if (!region_)
-      return blocks_.Owner().ExecuteElement(element_, *env.In, blocks_.From(), previous);
+    if (!region_) return blocks_.Owner().RunElement(element_, *env.In, blocks_.From(), previous);
     ScopeRef scope = FastBlocks::Materialize(env, visible_);
-    return blocks_.Owner().ExecuteElement(element_, *scope, blocks_.From(), previous);
+    return blocks_.Owner().RunElement(element_, *scope, blocks_.From(), previous);
   }
 
  private:
@@ -371,7 +370,9 @@ struct MatchBody {
 // body goes to the clauses, and finally runs however the body or a clause ended.
 struct TryBody {
   TryBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
-      : clauses(blocks, element, *level, [&blocks](const StatementList& children, Lex& inside) {
+      : blocks(blocks),
+        element(element),
+        clauses(blocks, element, *level, [&blocks](const StatementList& children, Lex& inside) {
           return blocks.CompileList(children, &inside);
         }) {
     StatementList body;
@@ -381,44 +382,66 @@ struct TryBody {
   const Expr* Lead() const { return nullptr; }
   ElementResult Do(Env& env, ElementResult) const {
     Completion flow = Completion::Normal;
-    // An error a clause doesn't take, or one it raised, or a signal: after finally.
+    // A signal (exit, an abort), or an error a when threw: after finally.
     std::exception_ptr pending;
     try {
       for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
       flow = RunStatements(statements, env);
     } catch (WendrilException& error) {
-      try {
-        if (!clauses.Catch(env, error, flow)) pending = std::current_exception();
-      } catch (...) {
-        pending = std::current_exception();
-      }
+      flow = RunState::Raise(error);
     } catch (...) {
       pending = std::current_exception();
     }
+    if (flow == Completion::Error) [[unlikely]] {
+      WendrilException error = RunState::TakeRaised();
+      try {
+        // One that none takes goes on placed, at the try when nothing inside placed it.
+        if (!clauses.Catch(env, error, flow)) {
+          Placement::Element(error, blocks.From(), element.Offset);
+          flow = RunState::Raise(error);
+        }
+      } catch (...) {
+        pending = std::current_exception();
+      }
+    }
     if (clauses.HasFinally()) {
+      std::optional<WendrilException> waiting;
+      if (flow == Completion::Error) waiting.emplace(RunState::TakeRaised());
       const Completion after = clauses.Finally(env);
       if (after != Completion::Normal) return {0, 0, after};
+      if (waiting) flow = RunState::Raise(*waiting);
     }
     if (pending) std::rethrow_exception(pending);
     return {0, 0, flow};
   }
+  const FastBlocks& blocks;
+  const ElementPlan& element;
   TryClauses<std::vector<const Statement*>, RunStatements> clauses;
   std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
 };
 
+// A return; `kFinishes`: its value may end in its callee's error completion, which the return
+// passes on (a body apart, so that every other return's path stays as short).
+template <bool kFinishes>
 struct ReturnBody {
-  ReturnBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
-      : value(element.ValueAttribute ? blocks.Attribute(element.ValueAttribute, level) : nullptr) {}
+  ReturnBody(const Expr* value) : value(value) {}
   const Expr* Lead() const { return value; }
   ElementResult Do(Env& env, ElementResult) const {
-    Value result = value ? value->Eval(env) : Value();
-    if (env.Result) {
-      *env.Result = std::move(result);
+    if constexpr (kFinishes) {
+      Value& result = env.Result ? *env.Result : RunState::Current().Returned;
+      return {
+          0, 0,
+          value->Finish(env, result) == Completion::Error ? Completion::Error : Completion::Return};
     } else {
-      RunState::Current().Returned = std::move(result);
+      Value result = value ? value->Eval(env) : Value();
+      if (env.Result) {
+        *env.Result = std::move(result);
+      } else {
+        RunState::Current().Returned = std::move(result);
+      }
+      return {0, 0, Completion::Return};
     }
-    return {0, 0, Completion::Return};
   }
   const Expr* value;
 };
@@ -510,7 +533,13 @@ const Statement* FastBlocks::CompileStatement(const ElementPlan& element, Lex* l
         out = Make<Guarded<ScopeForBody>>(*this, element, *this, element);
       }
     } else if (name == u"return") {
-      out = Make<Guarded<ReturnBody>>(*this, element, *this, element, level);
+      const Expr* value =
+          element.ValueAttribute ? Attribute(element.ValueAttribute, level) : nullptr;
+      if (value && value->Finishes()) {
+        out = Make<Guarded<ReturnBody<true>>>(*this, element, value);
+      } else {
+        out = Make<Guarded<ReturnBody<false>>>(*this, element, value);
+      }
     } else if (name == u"guard" && level) {
       out = Make<Guarded<GuardBody>>(*this, element, *this, element, level);
     } else if (name == u"match" && level) {

@@ -1571,10 +1571,11 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
 }
 
 // Runs a compiled body as a call one level deeper, its values made by `enter` inside the level;
-// false at the depth or stack limit, where the general call reports it.
+// false at the depth or stack limit, where the general call reports it. The body's error
+// completion is thrown on, or left waiting with `*raised` set when the caller takes it.
 template <typename Enter>
 bool RunDeeper(Env& env, Interpreter& interpreter, const CompiledBlock& block, UserFunction& user,
-               Value& out, Enter&& enter) {
+               Value& out, Completion* raised, Enter&& enter) {
   if (!env.Depth) env.Depth = &interpreter.Depth();
   std::int32_t& depth = *env.Depth;
   if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve) {
@@ -1586,7 +1587,10 @@ bool RunDeeper(Env& env, Interpreter& interpreter, const CompiledBlock& block, U
     ~Leave() { --d; }
   } leave{depth};
   const Completion flow = block.RunCall(*user.Defining(), enter(), out);
-  if (flow == Completion::Break || flow == Completion::Continue) {
+  if (flow == Completion::Error) [[unlikely]] {
+    if (!raised) Interpreter::RaiseOn();
+    *raised = flow;
+  } else if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();
     throw interpreter.OutsideLoop(flow, state.SignalAt,
                                   state.SignalModule ? *state.SignalModule : *user.Where);
@@ -1596,8 +1600,8 @@ bool RunDeeper(Env& env, Interpreter& interpreter, const CompiledBlock& block, U
 
 }  // namespace
 
-bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> given,
-                           Value& out) const {
+bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> given, Value& out,
+                           Completion* raised) const {
   Interpreter& interpreter = interpreter_;
   const FunctionShape& shape = *user.Shape;
   const std::size_t slots = shape.ParameterCount;
@@ -1613,11 +1617,13 @@ bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> 
   const CompiledBlock* block = interpreter.BoundBlock(user);
   if (!block) return false;
   Interpreter::BoundValues bound(slots);
-  const bool ran = RunDeeper(env, interpreter, *block, user, out, [&] {
+  const bool ran = RunDeeper(env, interpreter, *block, user, out, raised, [&] {
     interpreter.BindPlaced(user, given, bound.data());
     return bound.Span();
   });
   if (!ran) return false;
+  if (raised && *raised == Completion::Error) [[unlikely]]
+    return true;
   if (shape.Returns) out = interpreter.DeclaredResult(user, std::move(out), *user.Defining());
   return true;
 }
@@ -1673,7 +1679,7 @@ bool FastBlocks::CallFilled(Env& env, UserFunction& user, Value* bound, const bo
   const CompiledBlock* block = interpreter.BoundBlock(user);
   if (!block) return false;
   const std::span<const Value> values(bound, user.Shape->ParameterCount);
-  const bool ran = RunDeeper(env, interpreter, *block, user, out, [&] {
+  const bool ran = RunDeeper(env, interpreter, *block, user, out, nullptr, [&] {
     interpreter.BindFilled(user, bound, filled);
     return values;
   });
@@ -1685,7 +1691,7 @@ bool FastBlocks::CallFilled(Env& env, UserFunction& user, Value* bound, const bo
 }
 
 bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments,
-                              Value& out) const {
+                              Value& out, Completion* raised) const {
   Interpreter& interpreter = interpreter_;
   if (DependencyTrace::Ever() || TimingRecorder::Current() || user.Where->Owner != &interpreter) {
     return false;
@@ -1697,7 +1703,7 @@ bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Valu
   }
   const CompiledBlock* block = interpreter.PlainBlock(user, arguments.size(), nullptr);
   if (!block) return false;
-  return RunDeeper(env, interpreter, *block, user, out, [&] { return arguments; });
+  return RunDeeper(env, interpreter, *block, user, out, raised, [&] { return arguments; });
 }
 
 namespace TreeCompile {

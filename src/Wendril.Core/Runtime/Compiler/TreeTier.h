@@ -57,7 +57,7 @@ class TreeExpr : public Expr {
   // As Into, for a statement that ends with the value (a return): a call whose callee's tree
   // ended in an error completion gives `Completion::Error`, its error waiting, rather than
   // throwing it; anything else gives Normal.
-  virtual Completion Finish(Env& env, Value& out) const {
+  Completion Finish(Env& env, Value& out) const override {
     Into(env, out);
     return Completion::Normal;
   }
@@ -76,14 +76,9 @@ class TreeExpr : public Expr {
   // may look at a set slot itself, counting this node, and leave an unset one to `Peek`. A
   // field, not a virtual, so that no node's table grows.
   std::int32_t OwnSlot() const { return own_slot_; }
-  // Whether `Finish` may give a callee's error completion (a call's, or a node's over one) rather
-  // than throw it: a statement whose value this is asks `Finish` then, so the error reaches a
-  // try of the tree without the unwinder.
-  bool Finishes() const { return finishes_; }
 
  protected:
   std::int32_t own_slot_ = -1;
-  bool finishes_ = false;
 };
 
 // A statement of the tree: runs with the chain state of its list (whether

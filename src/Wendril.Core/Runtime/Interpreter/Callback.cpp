@@ -67,6 +67,8 @@ void Callback::Direct(std::span<const Value> arguments, Value& result) {
   } else {
     flow = block_->RunCall(Defining(), arguments, result);
   }
+  if (flow == Completion::Error) [[unlikely]]
+    Interpreter::RaiseOn();
   if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
     RunState& state = RunState::Current();
     throw interpreter_.OutsideLoop(flow, state.SignalAt,

@@ -1737,6 +1737,8 @@ bool Interpreter::CallMethodBlock(const CompiledBlock& block, Scope& stand,
   }
   const DeeperCall deeper(Depth(), options_.MaxDepth);
   const Completion flow = block.RunCall(stand, frame, result);
+  if (flow == Completion::Error) [[unlikely]]
+    RaiseOn();
   if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
     RunState& state = RunState::Current();
     throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : module);
@@ -1748,6 +1750,8 @@ Value Interpreter::RunBlock(UserFunction& function, const CompiledBlock& block,
                             std::span<const Value> positional) {
   Value result;
   const Completion flow = block.RunCall(*function.Defining(), positional, result);
+  if (flow == Completion::Error) [[unlikely]]
+    RaiseOn();
   if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
     RunState& state = RunState::Current();
     throw OutsideLoop(flow, state.SignalAt,
