@@ -2,6 +2,7 @@
 // interpreter's fast paths (plain numbers, script lists and maps); every
 // other kind, and every slow path, is the interpreter's own operation, so
 // values and errors are the same whether a body is compiled or not.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Interpreter/SpineSum.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
@@ -759,6 +761,70 @@ class NumberBinaryExpr final : public Expr {
   std::vector<std::int32_t> back_;
 };
 
+// $s = $s + a + b (ExprPlan::Spine): the pieces in order, the sums waiting for them while each
+// joins without failing (SpineSum), so the variable's own value grows in place; the steps and
+// the errors of the sums are those of the binary nodes it stands for.
+class SpineExpr final : public Expr {
+ public:
+  SpineExpr(FastBlocks& blocks, const ExprPlan& node, Lex* level) : blocks_(blocks) {
+    for (const ExprPlan* sum = &node; sum->Op == ExprOp::Binary; sum = sum->A) sums_.push_back(sum);
+    std::reverse(sums_.begin(), sums_.end());
+    const ExprPlan& variable = *sums_.front()->A;
+    if (level) back_ = level->Candidates(variable.Name);
+    variable_ = &variable;
+    // Each operand is located at the sum it is an operand of; each sum below the top one takes
+    // a step of its own there, as the binary node would.
+    inner_.Owner = &blocks.Owner();
+    inner_.From = &blocks.From();
+    for (std::size_t i = sums_.size() - 1; i > 0; --i) inner_.Places.push_back(sums_[i]->Offset);
+    inner_.N = static_cast<std::int32_t>(inner_.Places.size());
+    const std::int32_t place = blocks.Place();
+    blocks.SetPlace(sums_.front()->Offset);
+    first_ = blocks.Compile(variable, level);
+    for (const ExprPlan* sum : sums_) {
+      blocks.SetPlace(sum->Offset);
+      pieces_.push_back(blocks.Compile(*sum->B, level));
+    }
+    blocks.SetPlace(place);
+  }
+  Value Eval(Env& env) const override {
+    Count();
+    inner_.Add();
+    SpineSum spine(blocks_.Owner(), blocks_.Context());
+    spine.Start(first_->Eval(env), blocks_.BackCell(env, back_, *variable_));
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+      Value piece = pieces_[i]->Eval(env);
+      if (spine.Take(*sums_[i], piece)) continue;
+      Value& value = spine.Made();
+      value = Apply(*sums_[i], value, piece);
+    }
+    return std::move(spine.Made());
+  }
+
+ private:
+  Value Apply(const ExprPlan& sum, const Value& left, const Value& right) const {
+    if (left.IsNumber() && right.IsNumber()) {
+      Value out;
+      if (PlainNumbers::Binary(sum.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
+    }
+    try {
+      return blocks_.Owner().Binary(sum.Binary, left, right, sum, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(sum, &blocks_.From());
+    }
+  }
+
+  const FastBlocks& blocks_;
+  // The sums from the one over the variable up to the top one, and their right operands.
+  std::vector<const ExprPlan*> sums_;
+  std::vector<const Expr*> pieces_;
+  const ExprPlan* variable_ = nullptr;
+  const Expr* first_ = nullptr;
+  StepCount inner_;
+  // The slots of the variable the spine is stored back into.
+  std::vector<std::int32_t> back_;
+};
+
 const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
                        const Expr* right, Lex* level);
 
@@ -1064,6 +1130,7 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
     case ExprOp::Not:
       return blocks.Make<UnaryExpr>(blocks, node, blocks.Compile(*node.A, level));
     case ExprOp::Binary:
+      if (node.Spine) return blocks.Make<SpineExpr>(blocks, node, level);
       return MakeBinary(blocks, node, blocks.Compile(*node.A, level),
                         blocks.Compile(*node.B, level), level);
     case ExprOp::And:

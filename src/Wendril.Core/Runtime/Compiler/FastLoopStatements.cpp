@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/SpineSum.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
@@ -440,6 +441,71 @@ class AddBack final : public FStmt {
   const ExprPlan& node_;
   bool update_;
   bool template_;
+  Module& module_;
+};
+
+// $name = $name + a + b with pieces that read nothing they could change: worked out first, they
+// join the text, list or map held by the local and its variable alone in place when every sum
+// is one that cannot fail (Interpreter::Joins, SpineSum's rule); else the sums, in order, make
+// a new value.
+class JoinBack final : public FStmt {
+ public:
+  JoinBack(const Stmt& shape, std::int32_t var, std::vector<const OExpr*> pieces,
+           std::vector<const ExprPlan*> sums, Module& module)
+      : FStmt(shape),
+        var_(var),
+        pieces_(std::move(pieces)),
+        sums_(std::move(sums)),
+        module_(module) {}
+  Completion Run(Frame& f) const override {
+    Value pieces[SpineSum::kPieces];
+    f.Extra = 0;
+    try {
+      for (std::size_t i = 0; i < pieces_.size(); ++i) pieces[i] = pieces_[i]->O(f);
+    } catch (const Bail&) {
+      return f.Around(S, [&] { return General(f); });
+    }
+    Value& local = f.Locals[var_].O;
+    std::size_t size = Interpreter::JoinedSize(local);
+    bool joins = f.Owner->HeldBy(local, f.Cells[var_]);
+    for (std::size_t i = 0; joins && i < pieces_.size(); ++i) {
+      joins = Interpreter::Joins(local, size, pieces[i], false);
+    }
+    Value sum;
+    if (!joins) {
+      try {
+        sum = Summed(f, local, pieces);
+      } catch (const Bail&) {
+        return f.Around(S, [&] { return General(f); });
+      }
+    }
+    // Grown only once the steps are counted, which may leave the statement to the general way.
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
+    if (joins) {
+      for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        Interpreter::AddInPlace(local, pieces[i], false, sum);
+        local = std::move(sum);
+      }
+      return Completion::Normal;
+    }
+    local = std::move(sum);
+    return Completion::Normal;
+  }
+
+ private:
+  // The sums' general rule, in order; an error is the general statement's to report.
+  [[gnu::noinline]] Value Summed(Frame& f, const Value& local, const Value* pieces) const {
+    Value sum = Operated(f, BinOp::Add, local, pieces[0], *sums_[0], module_);
+    for (std::size_t i = 1; i < pieces_.size(); ++i) {
+      sum = Operated(f, BinOp::Add, sum, pieces[i], *sums_[i], module_);
+    }
+    return sum;
+  }
+
+  std::int32_t var_;
+  // The pieces and the sums that add them, from the one over the variable up.
+  std::vector<const OExpr*> pieces_;
+  std::vector<const ExprPlan*> sums_;
   Module& module_;
 };
 
@@ -944,6 +1010,24 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
                                        Quiet(sum->B)) {
     if (const TV piece = Expression(sum->B); grows(piece)) {
       return plan_.Make<AddBack>(stmt, var, Box(piece), *sum, AddBack::Form::Sum, module_);
+    }
+  }
+  // $s = $s + a + b likewise, every piece worked out first.
+  if (const ExprPlan* top = action->B;
+      plan_.Kinds[var] == kObject && action->PlainStore && top->Spine) {
+    std::vector<const ExprPlan*> sums;
+    for (const ExprPlan* sum = top; sum->Op == ExprOp::Binary; sum = sum->A) sums.push_back(sum);
+    std::reverse(sums.begin(), sums.end());
+    if (std::all_of(sums.begin(), sums.end(), [&](const ExprPlan* sum) { return Quiet(sum->B); })) {
+      std::vector<const OExpr*> pieces;
+      for (const ExprPlan* sum : sums) {
+        const TV piece = Expression(sum->B);
+        if (!grows(piece)) break;
+        pieces.push_back(Box(piece));
+      }
+      if (pieces.size() == sums.size()) {
+        return plan_.Make<JoinBack>(stmt, var, std::move(pieces), std::move(sums), module_);
+      }
     }
   }
   // $s = "{$s}..." likewise, the other parts' text worked out first.

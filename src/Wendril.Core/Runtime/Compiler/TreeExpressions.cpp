@@ -194,6 +194,46 @@ class SlotRead final : public HeldRead<SlotRead> {
   std::int32_t slot_;
 };
 
+// $s = $s + a + b (ExprPlan::Spine): the tree's own sums while the variable's slot holds a
+// number, else the region's spine, whose sums wait for its pieces so that the variable's text,
+// list or map grows in place. Each counts its own steps.
+class TreeSpine final : public TreeExpr {
+ public:
+  TreeSpine(const TreeExpr* sums, const Expr* spine, std::int32_t slot)
+      : sums_(sums), spine_(spine), slot_(slot) {
+    finishes_ = sums->Finishes();
+  }
+  Value Eval(Env& env) const override {
+    return Numbers(env) ? sums_->Eval(env) : spine_->Eval(env);
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    if (Numbers(env)) return sums_->Num(env, number, value);
+    value = spine_->Eval(env);
+    if (!value.IsNumber()) return false;
+    number = value.AsNumber();
+    return true;
+  }
+  void Into(Env& env, Value& out) const override {
+    if (Numbers(env)) {
+      sums_->Into(env, out);
+    } else {
+      out = spine_->Eval(env);
+    }
+  }
+  Completion Finish(Env& env, Value& out) const override {
+    if (Numbers(env)) return sums_->Finish(env, out);
+    out = spine_->Eval(env);
+    return Completion::Normal;
+  }
+
+ private:
+  bool Numbers(Env& env) const { return env.Slots[slot_].IsNumber(); }
+
+  const TreeExpr* sums_;
+  const Expr* spine_;
+  std::int32_t slot_;
+};
+
 // A variable with no slot here (a top-level variable read from a function, say).
 class ScopeRead final : public HeldRead<ScopeRead> {
  public:
@@ -1784,6 +1824,15 @@ const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level) {
     out = nullptr;
   }
   blocks.SetPlace(place);
+  if (out && node.Spine) {
+    const ExprPlan* variable = node.A;
+    while (variable->Op == ExprOp::Binary) variable = variable->A;
+    if (const std::int32_t slot = SlotOf(variable, level); slot >= 0) {
+      blocks.Counted(out, place);
+      return blocks.Make<TreeSpine>(out, blocks.Compile(node, &level), slot);
+    }
+    out = nullptr;
+  }
   if (out) {
     blocks.Counted(out, place);
     return out;

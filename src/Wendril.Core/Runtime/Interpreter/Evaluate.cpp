@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Interpreter/SpineSum.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
@@ -106,6 +107,8 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
       // Inside the node's handling, so that a limit reached at an operand's step is located
       // here, as at every other node.
       try {
+        if (node.Spine) [[unlikely]]
+          return SpineValue(node, scope, context);
         Value left_held, right_held;
         // The left operand is borrowed only when nothing runs between reading it and using it.
         const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
@@ -356,6 +359,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
     case ExprOp::Not:
       return EvaluateUnary(node, scope, context);
     case ExprOp::Binary: {
+      if (node.Spine) return SpineValue(node, scope, context);
       Value left = Evaluate(*node.A, scope, context);
       Value right = Evaluate(*node.B, scope, context);
       if (left.IsNumber() && right.IsNumber()) {
@@ -494,6 +498,41 @@ Value Interpreter::EvaluateVariable(const ExprPlan& node, Scope& scope,
     message += u" Declare it with <let name=\"" + node.Text + u"\" value=\"...\" />.";
   }
   throw Fail(node, context, std::move(message), u"Name");
+}
+
+Value Interpreter::SpineValue(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  SpineSum spine(*this, context);
+  SpineSide(node, scope, context, spine);
+  return std::move(spine.Made());
+}
+
+void Interpreter::SpineSide(const ExprPlan& sum, Scope& scope, const EvalContext& context,
+                            SpineSum& spine) {
+  const ExprPlan& left = *sum.A;
+  if (left.Op == ExprOp::Binary) {
+    // The sum below takes its step and locates its errors as Evaluate would.
+    Step();
+    try {
+      SpineSide(left, scope, context, spine);
+    } catch (WendrilException& error) {
+      NodeLeft(error, left, context);
+      throw;
+    } catch (...) {
+      Relocate(left, context);
+    }
+  } else {
+    spine.Start(Evaluate(left, scope, context), BackCellOf(left, scope));
+  }
+  Value piece = Evaluate(*sum.B, scope, context);
+  if (spine.Take(sum, piece)) return;
+  Value& value = spine.Made();
+  Value result;
+  if (value.IsNumber() && piece.IsNumber() &&
+      PlainNumbers::Binary(sum.Binary, value.AsNumber(), piece.AsNumber(), result)) {
+    value = result;
+    return;
+  }
+  value = Binary(sum.Binary, value, piece, sum, context);
 }
 
 void Interpreter::AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,

@@ -47,6 +47,7 @@ class ScriptTypes;
 class Record;
 class ScriptCache;
 struct ProjectExtensionSet;
+class SpineSum;
 
 struct InterpreterOptions {
   // Parsed scripts shared with other interpreters (request interpreters use
@@ -651,6 +652,11 @@ class Interpreter {
   // beforehand.
   static bool AddInPlace(const Value& left, const Value& right, bool update, Value& result);
   static bool Growable(const Value& left, const Value& right, bool update);
+  // Whether `left + right` (with `update`, `left += right`) is a join that cannot fail, `size`
+  // the units or items of `left` with the pieces joined to it before (JoinedSize at first),
+  // which grows by `right`'s: the kinds AddInPlace takes, within the size limits.
+  static bool Joins(const Value& left, std::size_t& size, const Value& right, bool update);
+  static std::size_t JoinedSize(const Value& value);
   // The item of an unshared plain map under a text key, or of an unshared plain list at a whole
   // index, to read and change in place; null for any other object or key, or while threads
   // share values.
@@ -714,6 +720,10 @@ class Interpreter {
                         const ExprPlan& node, const EvalContext& context);
   // The error of reading a member of null.
   static std::u16string NullFieldMessage(const ExprPlan& node);
+  // A spine stored back into its variable (ExprPlan::Spine), its sums waiting for its pieces
+  // (SpineSum); SpineSide takes the pieces of `sum` and the sums below it, in order.
+  Value SpineValue(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  void SpineSide(const ExprPlan& sum, Scope& scope, const EvalContext& context, SpineSum& spine);
   // Fills in a template plan's parts from `from` on into text.
   void AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
                       std::u16string& out, std::size_t from = 0);

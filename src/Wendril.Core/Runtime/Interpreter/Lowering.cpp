@@ -6,6 +6,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/SpineSum.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -1024,6 +1025,19 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
           plan.B->Binary == BinOp::Add && plan.B->A && plan.B->A->Op == ExprOp::Variable &&
           plan.B->A->Name == plan.A->Name) {
         const_cast<ExprPlan&>(*plan.B).AssignsBack = true;
+      }
+      // $s = $s + a + b: the spine's sums, lowered just above, replace the variable too.
+      if (plan.PlainStore && plan.A->Op == ExprOp::Variable) {
+        std::size_t pieces = 0;
+        const ExprPlan* sum = plan.B;
+        while (sum->Op == ExprOp::Binary && sum->Binary == BinOp::Add && sum->A && sum->B &&
+               pieces < SpineSum::kPieces) {
+          ++pieces;
+          sum = sum->A;
+        }
+        if (pieces > 1 && sum->Op == ExprOp::Variable && sum->Name == plan.A->Name) {
+          const_cast<ExprPlan&>(*plan.B).Spine = true;
+        }
       }
       plan.AssignsBack = plan.Binary == BinOp::Add && plan.A->Op == ExprOp::Variable;
       return &plan;

@@ -250,6 +250,7 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
     for (const ExprPlan* statement : plan.ContentStatements) {
       if (statement->Op == ExprOp::Assign && statement->B) {
         const_cast<ExprPlan&>(*statement->B).AssignsBack = false;
+        const_cast<ExprPlan&>(*statement->B).Spine = false;
         const_cast<ExprPlan&>(*statement).AssignsBack = false;
       }
     }

@@ -374,23 +374,36 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
 bool Interpreter::Growable(const Value& left, const Value& right, bool update) {
   const HeapObject* const object = left.Object();
   if (!object || object->IsShared()) return false;
+  std::size_t size = JoinedSize(left);
+  return Joins(left, size, right, update);
+}
+
+std::size_t Interpreter::JoinedSize(const Value& value) {
+  if (value.IsText()) return value.TextView().size();
+  return value.IsList() ? Values::ListCount(value) : 0;
+}
+
+bool Interpreter::Joins(const Value& left, std::size_t& size, const Value& right, bool update) {
   const ValueKind kind = left.Kind();
   if (kind == ValueKind::Text) {
     if (right.IsText()) {
-      return left.TextView().size() + right.TextView().size() <= TextObject::kMaxLength;
+      size += right.TextView().size();
+      return size <= TextObject::kMaxLength;
     }
     // A number's text (309 digits at most, as no exponent is written) or a truth's is short;
     // near the limit the general `+` measures it.
-    return (right.IsNumber() || right.IsBool()) &&
-           left.TextView().size() + 400 <= TextObject::kMaxLength;
+    size += 400;
+    return (right.IsNumber() || right.IsBool()) && size <= TextObject::kMaxLength;
   }
   if (kind == ValueKind::List) {
     // A value that is no list joins a list only as an update's one more item.
     if (!right.IsList()) return update;
-    return Values::ListCount(left) + Values::ListCount(right) <= kMaxJoinedItems;
+    size += Values::ListCount(right);
+    return size <= kMaxJoinedItems;
   }
   // A plain map only: a record or a map of a native type keeps its own rules.
-  return kind == ValueKind::Map && right.IsMap() && typeid(*object) == typeid(MapObject);
+  const HeapObject* const object = left.Object();
+  return kind == ValueKind::Map && right.IsMap() && object && typeid(*object) == typeid(MapObject);
 }
 
 bool Interpreter::AddInPlace(const Value& left, const Value& right, bool update, Value& result) {

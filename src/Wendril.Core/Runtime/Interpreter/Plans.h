@@ -288,6 +288,10 @@ struct ExprPlan {
   // reference, the method or the sum may reuse the value instead of copying it. So may a
   // template stored back into the variable its first part reads ($s = "{$s}, {$x}").
   bool AssignsBack = false;
+  // The top sum of a spine stored back into the variable at its left end
+  // ($s = $s + a + b, at most SpineSum::kPieces pieces), outside a declaring element: its sums
+  // may wait for its pieces (SpineSum), so the variable's own value grows in place.
+  bool Spine = false;
   // A method call whose result is stored straight back into the map entry or list item its
   // receiver is read from ($m.xs = $m.xs->push(1), $m[$k] = $m[$k]->push(1)), the holder a
   // variable and the key a name or a constant: when that entry holds the only other reference,

@@ -166,8 +166,8 @@ TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
   });
 }
 
-// Texts, lists and maps built a piece at a time by an update of their variable or a sum or a
-// template stored back into it, in a function and at the top level. Each ends
+// Texts, lists and maps built a piece at a time by an update of their variable or a sum (of one
+// piece or more) or a template stored back into it, in a function and at the top level. Each ends
 // with 2N units, items or keys. Texts past a few hundred units and lists and maps past a few
 // items come from the heap, so copying the whole value on each turn asks for four times as
 // much at twice the turns.
@@ -187,6 +187,16 @@ const Program kBuilds[] = {
      "  echo $s->count()\n}\n"},
     {"a text by a template of a number at the top level",
      "$s = \"\"\nfor i in 0..N {\n  $s = \"{$s}{$i % 10}b\"\n}\necho $s->count()\n"},
+    {"a text by sums of two pieces",
+     "fn main() {\n  $s = \"\"\n  for i in 0..N {\n    $s = $s + \"a\" + \"b\"\n  }\n"
+     "  echo $s->count()\n}\n"},
+    {"a text by sums of a number and a text at the top level",
+     "$s = \"\"\nfor i in 0..N {\n  $s = $s + $i % 10 + \"b\"\n}\necho $s->count()\n"},
+    {"a list by sums of two lists",
+     "fn main() {\n  $xs = []\n  for i in 0..N {\n    $xs = $xs + [$i] + [1]\n  }\n"
+     "  echo $xs->count()\n}\n"},
+    {"a list by sums of two lists at the top level",
+     "$xs = []\nfor i in 0..N {\n  $xs = $xs + [$i] + [1]\n}\necho $xs->count()\n"},
     {"a list by += of a list",
      "fn main() {\n  $xs = []\n  for i in 0..N {\n    $xs += [$i, 1]\n  }\n"
      "  echo $xs->count()\n}\n"},

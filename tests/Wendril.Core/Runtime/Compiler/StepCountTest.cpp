@@ -337,6 +337,12 @@ const Program kPrograms[] = {
      "  $p->add($i % 2 == 0 ? 1 : '2', 1)\n  $t += $p->dot($p) + f($p)\n}\n"
      "echo \"{$p.x} {$p.n} {$t}\"\n$p->add('x', 1)\n",
      9000, 3},
+    {"sums and templates stored back into their variable",
+     "fn f(k) => \"{$k}\"\nfn g() {\n  $s = 'a'\n  $n = 1\n  $xs = []\n  for i in 0..6 {\n"
+     "    $s = $s + 'b' + f($i)\n    $s = \"{$s}{$i}\"\n    $n = $n + $i + 0.5\n"
+     "    $xs = $xs + [$i] + [1]\n  }\n  return \"{$s->count()} {$n} {$xs->count()}\"\n}\n"
+     "echo g()\n$t = 't'\nfor i in 0..6 {\n  $t = $t + $i + 'c'\n  $t = \"{$t}-\"\n}\n"
+     "echo $t\n$ys = [1]\n$ys = $ys + [2] + 3\n"},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
