@@ -265,6 +265,11 @@ class Analyzer {
   // The wording is taken by value: a message made for the report is moved in.
   void Report(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity, std::u16string_view code,
               Syntax::Wording wording, std::vector<Syntax::QuickFix> fixes = {});
+  // A message that reads the same in both forms, made for the report: it is moved into
+  // the diagnostic as it is, with no wording made around it.
+  void ReportPlain(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
+                   std::u16string_view code, std::u16string message,
+                   std::vector<Syntax::QuickFix> fixes = {});
   bool IsCode() const;
   std::optional<std::vector<Syntax::QuickFix>> SuggestFix(
       Syntax::TextSpan span, std::u16string_view word,
@@ -1637,8 +1642,9 @@ class Analyzer {
   // What one walk over the regions' trees finds for the two checks below,
   // which each report as if they had walked the trees themselves.
   struct RegionFindings {
-    // Code form only: the literals outside any string's filled-in parts, each
-    // region's in the order the walk met them (a region's run stays together).
+    // Code form only: the text literals with nothing filled in outside any string's
+    // filled-in parts, each region's in the order the walk met them (a region's run
+    // stays together).
     std::vector<std::pair<const ExpressionRegion*, const Syntax::LiteralNode*>> Literals;
     // The spellings found, each beside its region.
     std::vector<Syntax::OldSpelling> Spellings;

@@ -1,6 +1,7 @@
 // How a value is written rather than what it means: an argument's form as the
 // code parser found it, lengths of time without their unit, retired spellings
 // of arguments, and double quotes around text with nothing filled in.
+#include <algorithm>
 #include <regex>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -151,9 +152,18 @@ void Analyzer::CheckArgumentForm(const MarkupElement& element, const MarkupAttri
 }
 
 void Analyzer::CheckValueForms() {
+  const bool code_file = IsCodeFile();
   for (const MarkupElement* element : AllElements()) {
     const Syntax::ElementInfo* info = CatalogElement(element->Name);
     if (!info) continue;
+    // The XML form's only check here is of lengths of time: an element none of whose
+    // attributes takes one is passed over without a lookup per attribute.
+    if (!code_file && std::none_of(info->Attributes.begin(), info->Attributes.end(),
+                                   [](const Syntax::AttributeInfo& attribute_info) {
+                                     return IsDurationType(&attribute_info);
+                                   })) {
+      continue;
+    }
     for (const MarkupAttribute& attribute : element->Attributes) {
       if (const Syntax::AttributeInfo* attribute_info = info->GetAttribute(attribute.Name)) {
         CheckArgumentForm(*element, attribute, attribute_info);
@@ -178,11 +188,7 @@ void Analyzer::CheckValueForms() {
     const std::size_t begin = end;
     while (end < literals.size() && literals[end].first == region) ++end;
     for (std::size_t i = end; i-- > begin;) {
-      const Syntax::LiteralNode* literal = literals[i].second;
-      if (literal->Kind == Syntax::LiteralKind::String && !literal->Template &&
-          !literal->BlockTag) {
-        CheckPlainTextQuotes(region->ToSource(literal->Span));
-      }
+      CheckPlainTextQuotes(region->ToSource(literals[i].second->Span));
     }
   }
 }

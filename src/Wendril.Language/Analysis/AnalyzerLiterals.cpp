@@ -58,6 +58,11 @@ std::optional<double> NumberOf(std::u16string_view text) {
   return Syntax::NumberText::TryRead(std::u16string_view(digits));
 }
 
+// A number fits the plain number type as it is, while no native type takes that name.
+bool NumberFitsAsIs(std::u16string_view type) {
+  return type == u"number"sv && NativeTypeCache::NoneBearsOwnWords();
+}
+
 // The name of a built-in type as the run reads it: lower-cased unless a
 // native type is written so; `native` is that native type, when it is one.
 std::optional<std::u16string> BuiltInName(std::u16string_view written,
@@ -111,10 +116,7 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
                                                          Analysis::Scope& scope, int32_t position) {
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (type.empty() || !(value.IsText() || value.IsNumber())) return std::nullopt;
-  // A number fits the plain number type as it is, while no native type takes that name.
-  if (value.IsNumber() && type == u"number"sv && NativeTypeCache::NoneBearsOwnWords()) {
-    return std::nullopt;
-  }
+  if (value.IsNumber() && NumberFitsAsIs(type)) return std::nullopt;
   // The value as a message shows it, written only when there is a problem to tell.
   auto shown = [&value] {
     return value.IsText() ? std::u16string(value.TextView()) : NumberText(value.AsNumber());
@@ -487,7 +489,7 @@ bool Analyzer::CheckPlainLiteral(std::u16string_view text, std::u16string_view t
   }
   if (!reports_ || InsideTry(&element)) return true;
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
-  if (type.empty()) return true;
+  if (type.empty() || NumberFitsAsIs(type)) return true;
   if (std::optional<double> number = NumberOf(text)) {
     CheckLiteralFits({std::nullopt, *number}, type, span, scope, position, false, std::nullopt);
   }

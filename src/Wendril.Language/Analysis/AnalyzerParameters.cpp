@@ -16,7 +16,6 @@ using namespace std::string_view_literals;
 using Syntax::DiagnosticSeverity;
 using Syntax::MarkupElement;
 using Syntax::QuickFix;
-using Syntax::Wording;
 
 namespace {
 
@@ -86,9 +85,9 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
     std::optional<std::u16string> type;
     if (symbol && symbol->ShapeFromCalls) type = WrittenType(symbol->Shape);
     if (!type) {
-      Report(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
-             Wording(Joined({u"Give ", name, u" a type, such as ", name, u": string or ", name,
-                             u": map, so callers and the editor know what it takes."})));
+      ReportPlain(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
+                  Joined({u"Give ", name, u" a type, such as ", name, u": string or ", name,
+                          u": map, so callers and the editor know what it takes."}));
       continue;
     }
     // What every call passes: "a list", "a function", or the type with its article.
@@ -102,10 +101,10 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
     std::vector<QuickFix> fixes;
     fixes.push_back(
         QuickFix::Replace(Joined({u"Write ", name, u": ", *type}), end, Joined({u": ", *type})));
-    Report(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
-           Wording(Joined({u"Give ", name, u" a type: every call passes ", what, what_type,
-                           u", so write ", name, u": ", *type, u"."})),
-           std::move(fixes));
+    ReportPlain(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
+                Joined({u"Give ", name, u" a type: every call passes ", what, what_type,
+                        u", so write ", name, u": ", *type, u"."}),
+                std::move(fixes));
   }
 }
 

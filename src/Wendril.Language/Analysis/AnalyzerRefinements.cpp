@@ -233,6 +233,8 @@ std::optional<std::u16string> Analyzer::TypeArgumentProblem(std::u16string_view 
 }
 
 void Analyzer::CheckTypeArguments(std::u16string_view type_text, TextSpan span) {
+  // Arguments, and a set's item, are written in brackets: most types have none.
+  if (type_text.find(u'(') == std::u16string_view::npos) return;
   std::u16string text = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (std::optional<std::u16string> item = TypeText::SetItem(text)) {
     return CheckTypeArguments(*item, span);

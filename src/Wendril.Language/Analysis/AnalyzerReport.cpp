@@ -31,11 +31,19 @@ bool Analyzer::IsCode() const {
 
 void Analyzer::Report(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
                       Wording wording, std::vector<QuickFix> fixes) {
+  // A report made again is dropped before its message is worked out for the form.
+  if (analysis_->HasDiagnostic(span, code)) return;
   const bool code_form = IsCode();
   if (code_form && OldSpellings::IsOldSpelling(code)) severity = DiagnosticSeverity::Error;
-  std::u16string message = std::move(wording).TakeFor(code_form);
-  analysis_->AddDiagnostic(
-      Diagnostic(span, severity, std::u16string(code), std::move(message), std::move(fixes)));
+  analysis_->AppendDiagnostic(span, severity, code, std::move(wording).TakeFor(code_form),
+                              std::move(fixes));
+}
+
+void Analyzer::ReportPlain(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
+                           std::u16string message, std::vector<QuickFix> fixes) {
+  if (analysis_->HasDiagnostic(span, code)) return;
+  if (IsCode() && OldSpellings::IsOldSpelling(code)) severity = DiagnosticSeverity::Error;
+  analysis_->AppendDiagnostic(span, severity, code, std::move(message), std::move(fixes));
 }
 
 std::optional<std::vector<QuickFix>> Analyzer::SuggestFix(

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Metadata/OldSpellings.h"
 
@@ -23,12 +24,13 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
   auto found = std::make_unique<RegionFindings>();
   const bool code_form = IsCode();
   const bool code_file = IsCodeFile();
-  // A snapshot: reporting never adds regions, but the list is the analysis's own.
-  const std::vector<ExpressionRegion*> regions = analysis_->Regions;
+  // The regions there now: reporting never adds regions, but the list is the analysis's own.
+  const std::size_t count = analysis_->Regions.size();
   // One list for every region's roots and literals, emptied for the next.
   std::vector<const Syntax::ExprNode*> roots;
   std::vector<const Syntax::LiteralNode*> literals;
-  for (const ExpressionRegion* region : regions) {
+  for (std::size_t at = 0; at < count; ++at) {
+    const ExpressionRegion* region = analysis_->Regions[at];
     roots.clear();
     literals.clear();
     auto keep = [&roots](Syntax::ExprPtr node) {
@@ -48,8 +50,12 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
       found->Spellings.push_back(std::move(spelling));
       found->SpellingRegions.push_back(region);
     }
-    for (const Syntax::LiteralNode* literal : literals)
-      found->Literals.emplace_back(region, literal);
+    for (const Syntax::LiteralNode* literal : literals) {
+      if (literal->Kind == Syntax::LiteralKind::String && !literal->Template &&
+          !literal->BlockTag) {
+        found->Literals.emplace_back(region, literal);
+      }
+    }
   }
   region_findings_ = std::move(found);
   return *region_findings_;

@@ -110,6 +110,7 @@ const MarkupElement* Analyzer::ImportedTypeElement(std::u16string_view name) {
 }
 
 void Analyzer::ReferenceImportedType(std::optional<std::u16string_view> type_text, TextSpan span) {
+  if (!analysis_->HasImportedSymbols()) return;
   const std::u16string bare(TypeText::Bare(type_text.value_or(u"")));
   for (Symbol* symbol : analysis_->ImportedSymbolsNamed(bare)) {
     if (symbol->Kind == SymbolKind::Constant) {

@@ -39,19 +39,26 @@ DocumentAnalysis::DocumentAnalysis(std::shared_ptr<const Syntax::SourceText> sou
 }
 
 bool DocumentAnalysis::AddDiagnostic(Syntax::Diagnostic diagnostic) {
-  ++Steps;
-  DiagnosticKey key{diagnostic.Span.Start, diagnostic.Span.Length, diagnostic.Code};
-  if (!diagnostic_keys_.insert(std::move(key)).second) return false;
+  if (HasDiagnostic(diagnostic.Span, diagnostic.Code)) return false;
   Diagnostics.push_back(std::move(diagnostic));
+  diagnostic_index_.Add(Diagnostics, Diagnostics.size() - 1);
   return true;
 }
 
-void DocumentAnalysis::ReindexDiagnostics() {
-  diagnostic_keys_.clear();
-  for (const Syntax::Diagnostic& d : Diagnostics) {
-    diagnostic_keys_.insert({d.Span.Start, d.Span.Length, d.Code});
-  }
+bool DocumentAnalysis::HasDiagnostic(Syntax::TextSpan span, std::u16string_view code) {
+  ++Steps;
+  return diagnostic_index_.Contains(Diagnostics, span, code);
 }
+
+void DocumentAnalysis::AppendDiagnostic(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
+                                        std::u16string_view code, std::u16string message,
+                                        std::vector<Syntax::QuickFix> fixes) {
+  Diagnostics.emplace_back(span, severity, std::u16string(code), std::move(message),
+                           std::move(fixes));
+  diagnostic_index_.Add(Diagnostics, Diagnostics.size() - 1);
+}
+
+void DocumentAnalysis::ReindexDiagnostics() { diagnostic_index_.Rebuild(Diagnostics); }
 
 void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
   Symbols.reserve(other.Symbols.size());

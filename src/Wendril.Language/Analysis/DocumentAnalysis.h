@@ -19,6 +19,7 @@
 
 #include "Wendril.Language/Analysis/AnalysisArena.h"
 #include "Wendril.Language/Analysis/ColumnNames.h"
+#include "Wendril.Language/Analysis/DiagnosticIndex.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Language/Analysis/Symbol.h"
@@ -159,6 +160,13 @@ class DocumentAnalysis {
   // Appends a diagnostic unless one with the same code and span is there;
   // answers whether it was added.
   bool AddDiagnostic(Syntax::Diagnostic diagnostic);
+  // Whether a diagnostic of the code at the span is there, so a report made again is dropped
+  // before its message is worked out. Counts a step.
+  bool HasDiagnostic(Syntax::TextSpan span, std::u16string_view code);
+  // Appends one that HasDiagnostic answered false for, made in place.
+  void AppendDiagnostic(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
+                        std::u16string_view code, std::u16string message,
+                        std::vector<Syntax::QuickFix> fixes);
   // Rebuilds the (code, span) index after the list was filtered in place.
   void ReindexDiagnostics();
   // In line: every use of a name in every run adds one.
@@ -217,6 +225,9 @@ class DocumentAnalysis {
   // The symbols of a name that come from other files (their `SourcePath` is
   // set before they are added), in the order they were added (indexed the same way).
   const std::vector<Symbol*>& ImportedSymbolsNamed(std::u16string_view name);
+  // Whether any symbol added so far comes from another file: most documents import none,
+  // and a question about one name is then answered without making its key.
+  bool HasImportedSymbols();
 
   // Extension methods by the receiver names of a shape: a record's own name
   // first, then its type word.
@@ -233,23 +244,8 @@ class DocumentAnalysis {
       ImportedTypeElements;
 
  private:
-  struct DiagnosticKey {
-    int32_t Start;
-    int32_t Length;
-    std::u16string Code;
-    bool operator==(const DiagnosticKey&) const = default;
-  };
-  struct DiagnosticKeyHash {
-    std::size_t operator()(const DiagnosticKey& k) const noexcept {
-      // A code is a few letters: folded in line, cheaper than hashing its bytes.
-      std::size_t hash = std::hash<Syntax::TextSpan>{}(Syntax::TextSpan(k.Start, k.Length));
-      for (const char16_t c : k.Code) hash = hash * 31 + c;
-      return hash;
-    }
-  };
   std::pair<std::size_t, std::size_t> root_names_like_{0, 0};
-  // One key a report, dropped with the analysis: they take the arena's memory.
-  std::pmr::unordered_set<DiagnosticKey, DiagnosticKeyHash> diagnostic_keys_{Arena->Memory()};
+  DiagnosticIndex diagnostic_index_;
   // Built on the first query, from the references added since.
   mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
   mutable std::size_t references_indexed_ = 0;

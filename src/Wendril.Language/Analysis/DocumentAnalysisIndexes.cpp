@@ -111,14 +111,18 @@ const ExpressionRegion* DocumentAnalysis::AttributeRegion(const MarkupElement* e
   return nullptr;
 }
 
-const std::vector<Symbol*>& DocumentAnalysis::ImportedSymbolsNamed(std::u16string_view name) {
+bool DocumentAnalysis::HasImportedSymbols() {
   for (; imported_indexed_ < Symbols.size(); ++imported_indexed_) {
     ++Steps;
     Symbol* symbol = Symbols[imported_indexed_];
     if (symbol->SourcePath()) imported_by_name_[symbol->Name].push_back(symbol);
   }
+  return !imported_by_name_.empty();
+}
+
+const std::vector<Symbol*>& DocumentAnalysis::ImportedSymbolsNamed(std::u16string_view name) {
   static const std::vector<Symbol*> none;
-  if (imported_by_name_.empty()) return none;
+  if (!HasImportedSymbols()) return none;
   auto found = imported_by_name_.find(std::u16string(name));
   return found == imported_by_name_.end() ? none : found->second;
 }

@@ -67,78 +67,94 @@ struct WalkTarget {
   std::vector<const LiteralNode*>* Literals;
 };
 
+// The text a tree was parsed from; inside a string's filled-in expression
+// (`Nested`), whose positions are not positions of that text, what is found
+// is placed at the string (`Outer`). One reference down the recursion: most
+// nodes only pass it on to their children.
+struct WalkPlace {
+  std::u16string_view Text;
+  TextSpan Outer;
+  bool Nested;
+  const WalkTarget& Target;
+
+  TextSpan At(TextSpan span) const { return Nested ? Outer : span; }
+};
+
+void Walk(const ExprNode* node, const WalkPlace& place);
+
+void WalkLiteral(const LiteralNode& literal, const WalkPlace& place) {
+  const WalkTarget& target = place.Target;
+  if (target.Literals && !place.Nested) target.Literals->push_back(&literal);
+  if (!literal.Template) return;
+  if (target.CodeForm && literal.Kind == LiteralKind::String) {
+    // The template's spans are in the text the string was parsed from.
+    for (OldSpelling found : OldSpellings::InQuotedTemplate(*literal.Template, place.Text)) {
+      found.Span = place.At(found.Span);
+      if (found.Fix) {
+        for (TextChange& change : found.Fix->Changes) change.Span = place.At(change.Span);
+      }
+      target.Found.push_back(std::move(found));
+    }
+  }
+  for (const TemplateSegment& segment : literal.Template->Segments) {
+    if (segment.Kind == TemplateSegmentKind::Literal) continue;
+    const WalkPlace inner{
+        segment.Expression.Text ? std::u16string_view(*segment.Expression.Text) : u"",
+        place.At(literal.Span), true, target};
+    for (const ExprNode* root : segment.Expression.Nodes) Walk(root, inner);
+  }
+}
+
+void WalkBinary(const BinaryNode& binary, const WalkPlace& place) {
+  auto symbol = SymbolOf(binary.Written);
+  if (!symbol || !OldSpellings::SourceIs(place.Text, binary.OperatorSpan, binary.Written)) return;
+  const TextSpan at = place.At(binary.OperatorSpan);
+  place.Target.Found.push_back(Found(
+      at, u"WD6012",
+      u"Write " + std::u16string(*symbol) + u": in a .wendril file comparisons are symbols ('" +
+          std::u16string(binary.Written) + u"' is the XML spelling).",
+      QuickFix::Replace(u"Change to " + std::u16string(*symbol), at, std::u16string(*symbol))));
+}
+
+void WalkLambda(const LambdaNode& lambda, const WalkPlace& place) {
+  for (const ParameterNode* parameter : lambda.Parameters) {
+    if (!parameter || !OldSpellings::StartsWithSigil(place.Text, parameter->Span)) continue;
+    std::u16string_view name = parameter->Name;
+    while (name.starts_with(u'$')) name.remove_prefix(1);
+    const std::u16string bare(name);
+    place.Target.Found.push_back(
+        Found(place.At(parameter->Span), u"WD6010",
+              u"Declare the parameter as " + bare +
+                  u": a name is declared without $, and read with it (fn(" + bare + u") => $" +
+                  bare + u").",
+              QuickFix::Replace(u"Change to " + bare, place.At(TextSpan(parameter->Span.Start, 1)),
+                                u"")));
+  }
+}
+
+void WalkAssignment(const AssignmentNode& assignment, const WalkPlace& place) {
+  const ExprNode* root = OldSpellings::AssignmentRoot(assignment.Target);
+  const auto* name = root ? root->As<IdentifierNode>() : nullptr;
+  if (!name || !OldSpellings::IsWrittenName(place.Text, name)) return;
+  place.Target.Found.push_back(Found(
+      place.At(name->Span), u"WD6010", OldSpellings::AssignBare(name->Name, assignment.Operator),
+      QuickFix::Replace(u"Change to $" + std::u16string(name->Name),
+                        place.At(TextSpan(name->Span.Start, 0)), u"$")));
+}
+
 // Depth first, a node before its children; a string's filled-in expressions
-// are its children. Their spans are their own parse's, so what they yield is
-// placed at the string.
-void Walk(const ExprNode* node, std::u16string_view text, TextSpan outer, bool nested,
-          const WalkTarget& target) {
+// are its children, walked with their own text.
+void Walk(const ExprNode* node, const WalkPlace& place) {
   if (!node) return;
-  const bool code_form = target.CodeForm;
-  std::vector<OldSpelling>& out = target.Found;
-  // Positions inside a filled-in expression are not positions of `text`.
-  const auto at = [&](TextSpan span) { return nested ? outer : span; };
-  if (const auto* literal = node->As<LiteralNode>()) {
-    if (target.Literals && !nested) target.Literals->push_back(literal);
-    if (literal->Template && code_form && literal->Kind == LiteralKind::String) {
-      // The template's spans are in the text the string was parsed from.
-      for (OldSpelling found : OldSpellings::InQuotedTemplate(*literal->Template, text)) {
-        found.Span = at(found.Span);
-        if (found.Fix) {
-          for (TextChange& change : found.Fix->Changes) change.Span = at(change.Span);
-        }
-        out.push_back(std::move(found));
-      }
-    }
-    if (literal->Template) {
-      for (const TemplateSegment& segment : literal->Template->Segments) {
-        if (segment.Kind == TemplateSegmentKind::Literal) continue;
-        for (const ExprNode* root : segment.Expression.Nodes) {
-          Walk(root, segment.Expression.Text ? std::u16string_view(*segment.Expression.Text) : u"",
-               at(literal->Span), true, target);
-        }
-      }
-    }
-    return;
+  if (const auto* literal = node->As<LiteralNode>()) return WalkLiteral(*literal, place);
+  if (const auto* binary = node->As<BinaryNode>()) {
+    if (place.Target.CodeForm) WalkBinary(*binary, place);
+  } else if (const auto* lambda = node->As<LambdaNode>()) {
+    WalkLambda(*lambda, place);
+  } else if (const auto* assignment = node->As<AssignmentNode>()) {
+    WalkAssignment(*assignment, place);
   }
-  if (const auto* binary = node->As<BinaryNode>(); binary && code_form) {
-    if (auto symbol = SymbolOf(binary->Written);
-        symbol && OldSpellings::SourceIs(text, binary->OperatorSpan, binary->Written)) {
-      out.push_back(Found(at(binary->OperatorSpan), u"WD6012",
-                          u"Write " + std::u16string(*symbol) +
-                              u": in a .wendril file comparisons are symbols ('" +
-                              std::u16string(binary->Written) + u"' is the XML spelling).",
-                          QuickFix::Replace(u"Change to " + std::u16string(*symbol),
-                                            at(binary->OperatorSpan), std::u16string(*symbol))));
-    }
-  }
-  if (const auto* lambda = node->As<LambdaNode>()) {
-    for (const ParameterNode* parameter : lambda->Parameters) {
-      if (!parameter || !OldSpellings::StartsWithSigil(text, parameter->Span)) continue;
-      std::u16string_view name = parameter->Name;
-      while (name.starts_with(u'$')) name.remove_prefix(1);
-      const std::u16string bare(name);
-      out.push_back(Found(
-          at(parameter->Span), u"WD6010",
-          u"Declare the parameter as " + bare +
-              u": a name is declared without $, and read with it (fn(" + bare + u") => $" + bare +
-              u").",
-          QuickFix::Replace(u"Change to " + bare, at(TextSpan(parameter->Span.Start, 1)), u"")));
-    }
-  }
-  if (const auto* assignment = node->As<AssignmentNode>()) {
-    const ExprNode* root = OldSpellings::AssignmentRoot(assignment->Target);
-    if (const auto* name = root ? root->As<IdentifierNode>() : nullptr;
-        name && OldSpellings::IsWrittenName(text, name)) {
-      out.push_back(Found(at(name->Span), u"WD6010",
-                          OldSpellings::AssignBare(name->Name, assignment->Operator),
-                          QuickFix::Replace(u"Change to $" + std::u16string(name->Name),
-                                            at(TextSpan(name->Span.Start, 0)), u"$")));
-    }
-  }
-  node->ForEachChild([&](const ExprNode* child) {
-    // A string's expressions were walked above, with their own text.
-    if (!node->Is<LiteralNode>()) Walk(child, text, outer, nested, target);
-  });
+  node->ForEachChild([&place](const ExprNode* child) { Walk(child, place); });
 }
 
 }  // namespace
@@ -148,7 +164,8 @@ std::vector<OldSpelling> OldSpellings::InExpression(const std::vector<const Expr
                                                     std::vector<const LiteralNode*>* literals) {
   std::vector<OldSpelling> out;
   const WalkTarget target{code_form, out, literals};
-  for (const ExprNode* root : roots) Walk(root, text, TextSpan{}, false, target);
+  const WalkPlace place{text, TextSpan{}, false, target};
+  for (const ExprNode* root : roots) Walk(root, place);
   return out;
 }
 

@@ -45,6 +45,20 @@ TEST_F(ReportTest, OneReportPerCodeAndSpan) {
   EXPECT_EQ(a->Analysis().Diagnostics[0].Severity, DiagnosticSeverity::Error);
 }
 
+// The index reads its keys from the list: once the list is filtered and reindexed, a report
+// taken out can be made again and those kept are still known, wherever they moved to.
+TEST_F(ReportTest, AReindexedListKnowsWhatItKept) {
+  auto a = Over(u"<wendril></wendril>");
+  for (int i = 0; i < 100; ++i) Add(*a, u"WD4001", {i, 1});
+  auto& list = a->Analysis().Diagnostics;
+  list.erase(list.begin(), list.begin() + 50);
+  a->Analysis().ReindexDiagnostics();
+  for (int i = 0; i < 100; ++i) Add(*a, u"WD4001", {i, 1});
+  ASSERT_EQ(list.size(), 100u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(list[i].Span.Start, 50 + i);
+  for (int i = 50; i < 100; ++i) EXPECT_EQ(list[i].Span.Start, i - 50);
+}
+
 // N reports at N places cost N.
 TEST_F(ReportTest, ReportsStayLinear) {
   for (int n : {2000, 8000}) {
