@@ -165,6 +165,8 @@ void Analyzer::CheckValueForms() {
       continue;
     }
     for (const MarkupAttribute& attribute : element->Attributes) {
+      // The code form judges only arguments with a value.
+      if (code_file && (!attribute.IsArgument || !attribute.Value)) continue;
       if (const Syntax::AttributeInfo* attribute_info = info->GetAttribute(attribute.Name)) {
         CheckArgumentForm(*element, attribute, attribute_info);
       }
