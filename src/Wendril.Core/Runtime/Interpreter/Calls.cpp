@@ -270,7 +270,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
 }
 
 [[gnu::always_inline]] inline void Interpreter::RunStatements(UserFunction& function, Scope& frame,
-                                                              Value& result) {
+                                                              Value& result, Completion* raised) {
   const FunctionShape& shape = *function.Shape;
   Module* const where = function.Where;
   const EvalContext context{where};
@@ -282,15 +282,18 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   if (RunsInTurn(*shape.Body, *where)) {
     flow = RunInTurn(*shape.Body, frame, *where, result);
     if (flow == Completion::Return) return;
-    if (flow == Completion::Error) [[unlikely]]
-      RaiseOn();
   } else {
-    flow = ExecuteNodes(*shape.Body, frame, *where, true);
+    flow = RunNodes(*shape.Body, frame, *where, true);
     // Moving leaves the thread's slot empty for the next return.
     if (flow == Completion::Return) {
       result = std::move(RunState::Current().Returned);
       return;
     }
+  }
+  if (flow == Completion::Error) [[unlikely]] {
+    if (!raised) RaiseOn();
+    *raised = flow;
+    return;
   }
   if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();
@@ -301,7 +304,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
 
 // Inlined into the plain call path, where the frame's run is most of a call's cost.
 [[gnu::always_inline]] inline void Interpreter::RunPlainFrame(UserFunction& function, Scope& frame,
-                                                              Value& result) {
+                                                              Value& result, Completion* raised) {
   const DeeperCall deeper(Depth(), options_.MaxDepth);
   // Tracing and timing are rare: their work, and the timing frame's, stays
   // off this path behind one test.
@@ -309,13 +312,13 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
     result = RunObserved(function, frame);
     return;
   }
-  RunStatements(function, frame, result);
+  RunStatements(function, frame, result, raised);
 }
 
 // Inlined into both callers: it is the whole call path of most calls.
 [[gnu::always_inline]] inline bool Interpreter::CallPlain(UserFunction& user, const ExprPlan& node,
                                                           Scope& scope, const EvalContext& context,
-                                                          Value& result) {
+                                                          Value& result, Completion* raised) {
   // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be words
   // the binder reads (neither is a plain argument). A debugger sees the call's frame, which
   // CallUser pushes.
@@ -340,7 +343,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
     frame->DeclareFresh(shape.Parameters[i].Name,
                         EvaluateDirect(*node.Arguments[i].Value, scope, context));
   }
-  RunPlainFrame(user, *frame, result);
+  RunPlainFrame(user, *frame, result, raised);
   user.GiveFrame(frame);
   return true;
 }
@@ -454,13 +457,13 @@ bool Interpreter::ConstructAtHint(const ExprPlan& node, Scope& scope, const Eval
 }
 
 bool Interpreter::CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context,
-                             Value& result) {
+                             Value& result, Completion* raised) {
   const Value* held = scope.PeekHinted(node.Name, node.SlotHint);
   if (!held || !held->IsFunction()) return false;
   UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
   if (!user) return false;
   const HeldForCall keep(*user);
-  return CallPlain(*user, node, scope, context, result);
+  return CallPlain(*user, node, scope, context, result, raised);
 }
 
 Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {

@@ -23,21 +23,45 @@ namespace Wendril::Core {
     if (Value value; NumberTrees::Root(node, scope, value)) return value;
     TakeBackSteps(node.NumberNodes);
   } else if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {
-    Step();
-    try {
-      if (Value result; CallAtHint(node, scope, context, result)) return result;
-    } catch (WendrilException& error) {
-      NodeLeft(error, node, context);
-      throw;
-    } catch (...) {
-      Relocate(node, context);
-    }
-    // A call the hint does not serve: Evaluate's, its step counted once.
-    return EvaluateCounted(node, scope, context);
+    // The callee's error completion is thrown past the call's own placing, which it needs no
+    // more.
+    Value result;
+    if (CallDirect(node, scope, context, result) == Completion::Error) [[unlikely]]
+      RaiseOn();
+    return result;
   } else if (node.Op == ExprOp::Member) {
     if (Value value; MemberDirect(node, scope, context, value)) return value;
   }
   return Evaluate(node, scope, context);
+}
+
+[[gnu::always_inline]] inline Completion Interpreter::CallDirect(const ExprPlan& node, Scope& scope,
+                                                                 const EvalContext& context,
+                                                                 Value& out) {
+  Step();
+  Completion flow = Completion::Normal;
+  try {
+    if (CallAtHint(node, scope, context, out, &flow)) return flow;
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    throw;
+  } catch (...) {
+    Relocate(node, context);
+  }
+  // A call the hint does not serve: Evaluate's, its step counted once.
+  out = EvaluateCounted(node, scope, context);
+  return Completion::Normal;
+}
+
+[[gnu::always_inline]] inline Completion Interpreter::FinishDirect(const ExprPlan& node,
+                                                                   Scope& scope,
+                                                                   const EvalContext& context,
+                                                                   Value& out) {
+  if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {
+    return CallDirect(node, scope, context, out);
+  }
+  out = EvaluateDirect(node, scope, context);
+  return Completion::Normal;
 }
 
 // A comparison rooting a number tree decides here, its steps counted as Truth counts them;

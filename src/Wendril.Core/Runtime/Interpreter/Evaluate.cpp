@@ -786,8 +786,9 @@ Value Interpreter::DotForParameter(const Value& value, bool takes_function, bool
   return ResolveShorthand(*shorthand, nullptr);
 }
 
-Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  Value value = Evaluate(*node.B, scope, context);
+[[gnu::always_inline]] inline Value Interpreter::Assigned(const ExprPlan& node, Value value,
+                                                          Scope& scope,
+                                                          const EvalContext& context) {
   if (node.PlainAssign) {
     AssignValue(*node.A, value, scope, context, false);
     return value;
@@ -868,6 +869,27 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
                        : Combine(node, current, value, context);
   AssignValue(target, combined, scope, context, false);
   return combined;
+}
+
+Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  return Assigned(node, Evaluate(*node.B, scope, context), scope, context);
+}
+
+Completion Interpreter::UpdateFinishing(const ExprPlan& node, Scope& scope,
+                                        const EvalContext& context) {
+  // As Evaluate runs the assignment: its step, then its value's, what leaves it placed at it.
+  Step();
+  try {
+    Value value;
+    if (CallDirect(*node.B, scope, context, value) == Completion::Error) return Completion::Error;
+    Assigned(node, std::move(value), scope, context);
+    return Completion::Normal;
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    throw;
+  } catch (...) {
+    Relocate(node, context);
+  }
 }
 
 Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Value& value,

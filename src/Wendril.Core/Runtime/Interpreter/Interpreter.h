@@ -214,14 +214,26 @@ class Interpreter {
   // without a step or the guard (`record`: the variable's record, else null); null when the
   // general read must decide.
   static const Value* MemberFound(const ExprPlan& node, const Scope& scope, const Value*& record);
-  // What a return statement gives, into `result`.
-  [[gnu::always_inline]] void ReturnValue(const ElementPlan& element, Scope& scope,
-                                          const EvalContext& context, Value& result) {
-    if (element.ValueAttribute) {
-      result = EvaluateDirect(*element.ValueAttribute->Expression, scope, context);
-    } else {
+  // EvaluateDirect for a value a statement returns or stores whole: a call at its hint whose
+  // callee's body ended in an error completion gives `Completion::Error`, the error waiting,
+  // rather than throwing it; anything else gives Normal.
+  Completion FinishDirect(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                          Value& out);
+  // The call of FinishDirect and EvaluateDirect, after its step as Evaluate runs it.
+  Completion CallDirect(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& out);
+  // What a return statement gives, into `result`: Return, or the error completion of the call
+  // it returns the value of.
+  [[gnu::always_inline]] Completion ReturnValue(const ElementPlan& element, Scope& scope,
+                                                const EvalContext& context, Value& result) {
+    if (!element.ValueAttribute) {
       result = Value();
+      return Completion::Return;
     }
+    if (FinishDirect(*element.ValueAttribute->Expression, scope, context, result) ==
+        Completion::Error) [[unlikely]] {
+      return Completion::Error;
+    }
+    return Completion::Return;
   }
   // Any list, the value of a return in `result`.
   Completion RunList(const StatementList& nodes, Scope& scope, Module& module, Value& result) {
@@ -554,8 +566,10 @@ class Interpreter {
   // A user function's call in a scope its arguments are already bound in:
   // the depth limit, then the body, its value into `result`.
   void RunFrame(UserFunction& function, Scope& frame, Value& result);
-  // RunFrame for a function whose shape is not guarded (every plain one).
-  void RunPlainFrame(UserFunction& function, Scope& frame, Value& result);
+  // RunFrame for a function whose shape is not guarded (every plain one); given `raised`, the
+  // body's error completion is left waiting with it set, else thrown.
+  void RunPlainFrame(UserFunction& function, Scope& frame, Value& result,
+                     Completion* raised = nullptr);
   // The body of a plain call in its compiled block; a break or continue leaving it is an error.
   Value RunBlock(UserFunction& function, const CompiledBlock& block,
                  std::span<const Value> positional);
@@ -890,9 +904,13 @@ class Interpreter {
   // declared result checks the value.
   Value RunBody(UserFunction& function, Scope& frame);
   // The statements of a <do>: expressions, and assignments that declare in
-  // the code form what no scope holds yet.
-  [[gnu::always_inline]] void RunAssignments(const std::vector<const ExprPlan*>& statements,
-                                             Scope& scope, const EvalContext& context);
+  // the code form what no scope holds yet. Normal, or the error completion of a call whose
+  // value a statement stores (FinishDirect), which stores nothing.
+  [[gnu::always_inline]] Completion RunAssignments(const std::vector<const ExprPlan*>& statements,
+                                                   Scope& scope, const EvalContext& context);
+  // A compound store of a call's value as Evaluate runs it, the call's error completion given.
+  [[gnu::noinline]] Completion UpdateFinishing(const ExprPlan& node, Scope& scope,
+                                               const EvalContext& context);
   Value RunGuarded(UserFunction& function, Scope& frame);
   // The problem when the value given for a parameter typed by a type parameter is of another
   // type than the one an earlier parameter bound it to; none otherwise.
@@ -901,8 +919,10 @@ class Interpreter {
                                                         const Scope& frame,
                                                         const std::u16string& function);
   Value RunCaught(UserFunction& function, Scope& frame);
-  // A body's statements, the value they return into `result`.
-  void RunStatements(UserFunction& function, Scope& frame, Value& result);
+  // A body's statements, the value they return into `result`; an error completion as
+  // RunPlainFrame's.
+  void RunStatements(UserFunction& function, Scope& frame, Value& result,
+                     Completion* raised = nullptr);
   // A body run while dependencies are traced or timings recorded.
   [[gnu::noinline]] Value RunObserved(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
@@ -932,7 +952,9 @@ class Interpreter {
   // nothing else is built. False, having run nothing, when the call needs the binder.
   // The plain call of the user function a call by name finds at its site's hint, held for the
   // call; false, having run nothing, when the hint finds none or the call needs more.
-  bool CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& result);
+  // Given `raised`, an interpreted body's error completion is left waiting with it set.
+  bool CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& result,
+                  Completion* raised = nullptr);
   // A record type at the site's hint given its fields by name, made as EvaluateCommand would
   // make it, without its lookups; false, nothing evaluated, for any other call.
   [[gnu::noinline]] bool ConstructAtHint(const ExprPlan& node, Scope& scope,
@@ -952,7 +974,7 @@ class Interpreter {
   Value RunBound(UserFunction& function, BoundValues& values, const CompiledBlock* block);
   // The caller keeps the function alive for the call.
   bool CallPlain(UserFunction& user, const ExprPlan& node, Scope& scope, const EvalContext& context,
-                 Value& result);
+                 Value& result, Completion* raised = nullptr);
 
  public:
   // Whether a bare word may stand for a literal (a money amount, a pattern
@@ -997,6 +1019,8 @@ class Interpreter {
   Value EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateLambda(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // EvaluateAssign past its value: the compound operator and the store.
+  Value Assigned(const ExprPlan& node, Value value, Scope& scope, const EvalContext& context);
   Value EvaluateThrow(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateTryEach(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCast(const ExprPlan& node, Scope& scope, const EvalContext& context);

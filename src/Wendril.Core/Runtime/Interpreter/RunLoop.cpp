@@ -225,11 +225,13 @@ Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope
   return flow;
 }
 
-[[gnu::always_inline]] inline void Interpreter::RunAssignments(
+[[gnu::always_inline]] inline Completion Interpreter::RunAssignments(
     const std::vector<const ExprPlan*>& statements, Scope& scope, const EvalContext& context) {
   for (const ExprPlan* statement : statements) {
     if (statement->PlainStore) {
-      Value value = EvaluateDirect(*statement->B, scope, context);
+      Value value;
+      if (FinishDirect(*statement->B, scope, context, value) == Completion::Error) [[unlikely]]
+        return Completion::Error;
       const ExprPlan& target = *statement->A;
       // A variable already visible and plain takes the value in place.
       if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
@@ -261,8 +263,16 @@ Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope
       AssignValue(target, std::move(value), scope, context, declares);
       continue;
     }
+    if (const ExprPlan* value = statement->B; value && statement->Op == ExprOp::Assign &&
+                                              value->Op == ExprOp::CommandCall &&
+                                              value->PlainArguments && value->Inclusive) {
+      if (UpdateFinishing(*statement, scope, context) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+      continue;
+    }
     Evaluate(*statement, scope, context);
   }
+  return Completion::Normal;
 }
 
 Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Module& module,
@@ -302,11 +312,10 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
               const ElementPlan& only = *body[0];
               Step();
               try {
-                ReturnValue(only, scope, context, result);
+                return ReturnValue(only, scope, context, result);
               } catch (...) {
                 StatementFailed(only, module);
               }
-              return Completion::Return;
             } else {
               flow = RunList(body, scope, module, result);
             }
@@ -316,8 +325,7 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
           break;
         }
         case DirectStatement::Return:
-          ReturnValue(element, scope, context, result);
-          return Completion::Return;
+          return ReturnValue(element, scope, context, result);
         case DirectStatement::Guard: {
           if (Truth(*element.Test->Expression, scope, context)) {
             chain = {};
@@ -335,7 +343,10 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
           throw GuardFellThrough();
         }
         default:
-          RunAssignments(element.ContentStatements, scope, context);
+          if (RunAssignments(element.ContentStatements, scope, context) == Completion::Error)
+              [[unlikely]] {
+            return Completion::Error;
+          }
           chain = {};
           break;
       }
@@ -459,8 +470,7 @@ ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, 
       case DirectStatement::Do:
         // Timed runs go through the handler, so each <do> keeps its own entry.
         if (TimingRecorder::Current()) break;
-        RunAssignments(element.ContentStatements, scope, context);
-        return {};
+        return {0, 0, RunAssignments(element.ContentStatements, scope, context)};
       case DirectStatement::Guard:
       case DirectStatement::None:
         break;
