@@ -78,8 +78,8 @@ Analyzer::LiteralVocabulary& Analyzer::LiteralPatternsAt(Analysis::Scope& scope,
     Analysis::Scope* root = analysis_->RootScope;
     // The root's declarations visible from the start, latest first, each symbol once: only
     // the one a lookup of its name finds counts, so no list of every visible name is made.
-    const std::pmr::vector<Analysis::Scope::Declaration> none;
-    const auto& declarations = root ? root->Declarations() : none;
+    const std::span<const Analysis::Scope::Declaration> declarations =
+        root ? root->Declarations() : std::span<const Analysis::Scope::Declaration>();
     std::unordered_set<const Symbol*> taken;
     for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
       Symbol* symbol = it->Target;

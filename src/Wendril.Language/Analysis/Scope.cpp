@@ -71,9 +71,36 @@ void Scope::AddEntry(uint64_t hash, FewName name) {
   ++table_count_;
 }
 
+uint32_t Scope::AddText(std::u16string_view name) {
+  if (text_size_ + name.size() > text_room_) Grow(declaration_count_, text_size_ + name.size());
+  const uint32_t at = text_size_;
+  std::copy(name.begin(), name.end(), text_ + at);
+  text_size_ += static_cast<uint32_t>(name.size());
+  return at;
+}
+
+void Scope::Grow(std::size_t declarations, std::size_t text) {
+  if (declarations > declaration_room_) {
+    std::size_t room = std::max<std::size_t>(declaration_room_ * 2, declarations);
+    auto* moved = static_cast<Declaration*>(
+        memory_->allocate(room * sizeof(Declaration), alignof(Declaration)));
+    std::copy(declarations_, declarations_ + declaration_count_, moved);
+    declarations_ = moved;
+    declaration_room_ = static_cast<uint32_t>(room);
+  }
+  if (text > text_room_) {
+    std::size_t room = std::max<std::size_t>(text_room_ * 2, text);
+    auto* moved =
+        static_cast<char16_t*>(memory_->allocate(room * sizeof(char16_t), alignof(char16_t)));
+    std::copy(text_, text_ + text_size_, moved);
+    text_ = moved;
+    text_room_ = static_cast<uint32_t>(room);
+  }
+}
+
 void Scope::ReserveNames(std::pair<std::size_t, std::size_t> room) {
-  if (!declarations_.empty()) return;
-  few_text_.reserve(room.second);
+  if (declaration_count_ != 0) return;
+  Grow(room.first, room.second);
   if (room.first <= kFewNames) return;
   // At most half full, as AddEntry keeps it.
   std::size_t size = 32;
@@ -87,24 +114,19 @@ void Scope::Declare(Symbol* symbol, int32_t visible_from) {
     const uint32_t bit = BelowBit(symbol->Name);
     root_->below_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
-  const auto index = static_cast<int32_t>(declarations_.size());
-  // A scope declares a few names, and from its first on the arena's growth
-  // would copy them at each doubling.
-  if (declarations_.empty()) declarations_.reserve(4);
+  const auto index = static_cast<int32_t>(declaration_count_);
   const std::u16string_view name = symbol->Name;
   int32_t previous = -1;
   if (table_.empty()) {
     if (FewName* same = FindFew(name)) {
       previous = same->Latest;
       same->Latest = index;
-      declarations_.push_back({symbol, visible_from, previous});
+      AddDeclaration({symbol, visible_from, previous});
       return;
     }
     if (few_count_ < kFewNames) {
-      few_[few_count_++] = {static_cast<uint32_t>(few_text_.size()),
-                            static_cast<uint32_t>(name.size()), index};
-      few_text_.append(name);
-      declarations_.push_back({symbol, visible_from, previous});
+      few_[few_count_++] = {AddText(name), static_cast<uint32_t>(name.size()), index};
+      AddDeclaration({symbol, visible_from, previous});
       return;
     }
     // The few names move into the table, their texts staying where they are.
@@ -117,11 +139,9 @@ void Scope::Declare(Symbol* symbol, int32_t visible_from) {
     previous = entry->Name.Latest;
     entry->Name.Latest = index;
   } else {
-    AddEntry(hash,
-             {static_cast<uint32_t>(few_text_.size()), static_cast<uint32_t>(name.size()), index});
-    few_text_.append(name);
+    AddEntry(hash, {AddText(name), static_cast<uint32_t>(name.size()), index});
   }
-  declarations_.push_back({symbol, visible_from, previous});
+  AddDeclaration({symbol, visible_from, previous});
 }
 
 int32_t Scope::LatestOf(std::u16string_view name) const {
@@ -218,7 +238,8 @@ std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) co
     if (with_type_methods && scope->type_shape_) {
       for (const auto& entry : scope->type_shape_->Methods) give(entry.Value);
     }
-    for (auto it = scope->declarations_.rbegin(); it != scope->declarations_.rend(); ++it) {
+    const std::span<const Declaration> declarations = scope->Declarations();
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
       Step();
       if (it->VisibleFrom <= offset) give(it->Target);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,13 +63,13 @@ class Scope {
   // counter is inherited by its children): the linearity tests read it.
   int64_t* Steps = nullptr;
 
-  const std::pmr::vector<Declaration>& Declarations() const { return declarations_; }
+  std::span<const Declaration> Declarations() const { return {declarations_, declaration_count_}; }
   void Declare(Symbol* symbol, int32_t visible_from);
   // How many names the scope declares and the units of their text; room for as many, made
   // before the first is declared, so that a scope as big as one an earlier run made (a
   // document's root) does not grow its table and text step by step again.
   std::pair<std::size_t, std::size_t> NameRoom() const {
-    return {table_.empty() ? few_count_ : table_count_, few_text_.size()};
+    return {table_.empty() ? few_count_ : table_count_, text_size_};
   }
   void ReserveNames(std::pair<std::size_t, std::size_t> room);
 
@@ -164,11 +165,31 @@ class Scope {
     return (h ^ (h >> 16)) % (kBelowWords * 64);
   }
 
-  std::pmr::vector<Declaration> declarations_{memory_};
-  // Most scopes (a function's, a loop's, a lambda's) declare a few names: they
-  // keep them in a short list, read without hashing, until it grows past
-  // kFewNames and moves into the table below. The list stands inline and its
-  // names' copies share one text, so declaring costs no allocation of its own.
+  // Most scopes (a function's, a loop's, a lambda's) declare a few names of a few units
+  // each: their declarations and the names' text stand inline, and move to the arena only
+  // past that room (doubling, the old room left to the arena), so a small scope's
+  // declarations cost no allocation.
+  static constexpr std::size_t kInlineDeclarations = 4;
+  static constexpr std::size_t kInlineText = 32;
+  Declaration* declarations_ = inline_declarations_;
+  uint32_t declaration_count_ = 0;
+  uint32_t declaration_room_ = kInlineDeclarations;
+  Declaration inline_declarations_[kInlineDeclarations];
+  void AddDeclaration(Declaration declaration) {
+    if (declaration_count_ == declaration_room_) Grow(declaration_count_ + 1, text_size_);
+    declarations_[declaration_count_++] = declaration;
+  }
+  // The text of every name this scope declares, the few list's and the table's.
+  char16_t* text_ = inline_text_;
+  uint32_t text_size_ = 0;
+  uint32_t text_room_ = kInlineText;
+  char16_t inline_text_[kInlineText];
+  // Appends a name's text, answering where it starts.
+  uint32_t AddText(std::u16string_view name);
+  // Room for at least this many declarations and units of text.
+  void Grow(std::size_t declarations, std::size_t text);
+  // They keep the names in a short list, read without hashing, until it grows past kFewNames
+  // and moves into the table below.
   static constexpr std::size_t kFewNames = 8;
   struct FewName {
     uint32_t Offset;
@@ -177,10 +198,8 @@ class Scope {
   };
   FewName few_[kFewNames];
   std::size_t few_count_ = 0;
-  // The text of every name this scope declares, the few list's and the table's.
-  std::pmr::u16string few_text_{memory_};
   std::u16string_view FewText(const FewName& name) const {
-    return std::u16string_view(few_text_).substr(name.Offset, name.Size);
+    return std::u16string_view(text_ + name.Offset, name.Size);
   }
   FewName* FindFew(std::u16string_view name);
   const FewName* FindFew(std::u16string_view name) const {

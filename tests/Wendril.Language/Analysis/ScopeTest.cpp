@@ -188,6 +188,44 @@ TEST_F(ScopeTest, InnermostMemoAnswersAsTheWalk) {
   check("after blocks joined");
 }
 
+// Lookups go forward while blocks join, as the walk makes them, each through the memo of the
+// lookups before: every answer is still the walk's, whether the scope that joined is below
+// the last answer, many joined at once, or it is elsewhere (a sibling overlapping the answer,
+// or one starting inside its stretch without holding the offset, so that the way down
+// changes above the answer), and after a tie between siblings was settled.
+TEST_F(ScopeTest, InnermostMemoAnswersAsTheWalkWhileBlocksJoin) {
+  Scope* root = Open(nullptr, 0, 400);
+  Scope::InnermostMemo memo;
+  auto sweep = [&](int32_t from, int32_t to, const char* when) {
+    for (int32_t offset = from; offset <= to; ++offset)
+      EXPECT_EQ(root->Innermost(offset, memo), root->Innermost(offset)) << when << " " << offset;
+  };
+  Scope* function = Open(root, 10, 100);  // 10..110
+  sweep(0, 25, "a function");
+  Scope* loop = Open(function, 30, 20);  // 30..50
+  sweep(26, 33, "a block below the answer");
+  Open(loop, 35, 5);
+  sweep(34, 45, "a block below that");
+  for (int32_t start : {60, 70, 80, 90}) Open(function, start, 5);
+  sweep(55, 92, "as many blocks below as are followed");
+  for (int32_t start : {93, 95, 97, 99, 101}) Open(function, start, 1);
+  sweep(92, 104, "more blocks below than are followed");
+  Scope* other = Open(root, 150, 50);  // 150..200
+  sweep(150, 158, "another function");
+  Open(root, 160, 5);  // overlaps it: the two tie at 160..165
+  sweep(159, 170, "a sibling overlapping the answer");
+  Open(root, 180, 1);
+  sweep(171, 185, "after a tie was settled");
+  Open(other, 190, 5);
+  sweep(186, 199, "a block below a tied answer");
+  Scope* last = Open(root, 300, 90);  // 300..390
+  sweep(300, 320, "a third function");
+  Open(root, 310, 2);  // a sibling starting inside it, holding only 310..312
+  sweep(321, 330, "a sibling inside the answer's stretch that does not hold the offset");
+  Open(last, 340, 5);
+  sweep(331, 345, "a block below after that");
+}
+
 TEST_F(ScopeTest, EqualInnermostLengthsKeepTheFirstSibling) {
   Scope* root = Open(nullptr, 0, 100);
   Scope* first = Open(root, 0, 10);
