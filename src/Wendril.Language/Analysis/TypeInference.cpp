@@ -10,6 +10,7 @@
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/BindingPlan.h"
 #include "Wendril.Syntax/Text/NumberText.h"
 
 namespace Wendril::Language {
@@ -322,25 +323,26 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
 TypeShape* TypeInference::InferList(const ListNode& node, const ExpressionRegion& region) {
   TypeShape* list = New(u"list");
   if (node.Items.empty()) return list;
-  std::vector<TypeShape*> items;
-  items.reserve(node.Items.size());
+  // Most lists are short: their items' shapes stand on the stack.
+  Syntax::InlineList<TypeShape*, 8> items;
   for (ExprPtr item : node.Items) items.push_back(Infer(item, region));
-  TypeShape* first = items.front();
+  TypeShape* first = items[0];
+  // A literal's items often share one shape (the shared number's): it is the same as itself.
   auto all = [&](auto same) {
     for (std::size_t i = 1; i < items.size(); ++i) {
-      if (!same(items[i])) return false;
+      if (items[i] != first && !same(items[i])) return false;
     }
     return true;
   };
   TypeShape* element = nullptr;
   if (first->Base) {
-    element = Analyzer::Unify(analysis_, items);
+    element = Analyzer::Unify(analysis_, std::span<TypeShape* const>(items.data(), items.size()));
   } else if (first->Name && all([&](const TypeShape* s) {
                return s->Name == first->Name && s->Type() == first->Type();
              })) {
     element = first;
   } else if (first->Type() == u"map"sv) {
-    element = Analyzer::MergedMaps(analysis_, items);
+    element = Analyzer::MergedMaps(analysis_, std::vector<TypeShape*>(items.begin(), items.end()));
   } else if (all([&](const TypeShape* s) { return s->Type() == first->Type(); })) {
     element = first;
   } else {
