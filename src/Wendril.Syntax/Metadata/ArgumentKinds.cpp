@@ -150,12 +150,46 @@ std::optional<std::u16string> Judge(std::u16string_view type_text, std::u16strin
   return out + u", but " + WhatItIs(kind, text);
 }
 
+// A cache key: the type text and the kind, kept as one text with a 0 unit between, and asked
+// for as the two views, so that a lookup builds no text.
+struct ProblemKey {
+  std::u16string_view Type;
+  std::u16string_view Kind;
+};
+
+struct ProblemKeyHash {
+  using is_transparent = void;
+  static std::size_t Mix(std::size_t hash, std::u16string_view text) {
+    for (char16_t unit : text) hash = (hash ^ unit) * 1099511628211ull;
+    return hash;
+  }
+  std::size_t operator()(ProblemKey key) const {
+    return Mix(Mix(Mix(14695981039346656037ull, key.Type), std::u16string_view(u"\0", 1)),
+               key.Kind);
+  }
+  std::size_t operator()(const std::u16string& key) const {
+    return Mix(14695981039346656037ull, key);
+  }
+};
+
+struct ProblemKeyEqual {
+  using is_transparent = void;
+  bool operator()(const std::u16string& a, const std::u16string& b) const { return a == b; }
+  bool operator()(ProblemKey a, const std::u16string& b) const {
+    const std::u16string_view kept = b;
+    return kept.size() == a.Type.size() + 1 + a.Kind.size() && kept.starts_with(a.Type) &&
+           kept[a.Type.size()] == u'\0' && kept.ends_with(a.Kind);
+  }
+  bool operator()(const std::u16string& a, ProblemKey b) const { return (*this)(b, a); }
+};
+
 // Answers name native types (a content kind against "email|ip"), so they
 // hold only while the native type table keeps the version they were made under.
 struct ProblemCache {
   std::mutex lock;
   int32_t version = -1;
-  std::unordered_map<std::u16string, std::optional<std::u16string>> answers;
+  std::unordered_map<std::u16string, std::optional<std::u16string>, ProblemKeyHash, ProblemKeyEqual>
+      answers;
 
   // Drops every answer of an older table; the lock is held.
   void Follow(int32_t current) {
@@ -175,9 +209,7 @@ std::optional<std::u16string> ArgumentKinds::Problem(std::optional<std::u16strin
     return std::nullopt;
   if (text) return Judge(*type_text, *kind, text);
   static ProblemCache cache;
-  std::u16string key(*type_text);
-  key += u'\0';
-  key += *kind;
+  const ProblemKey key{*type_text, *kind};
   const int32_t version = NativeTypes::Version();
   {
     std::lock_guard<std::mutex> guard(cache.lock);
@@ -188,8 +220,12 @@ std::optional<std::u16string> ArgumentKinds::Problem(std::optional<std::u16strin
   std::optional<std::u16string> answer = Judge(*type_text, *kind, std::nullopt);
   std::lock_guard<std::mutex> guard(cache.lock);
   // An answer made while the table changed under it is not kept.
-  if (cache.version == version && cache.answers.size() < kCacheLimit)
-    cache.answers.emplace(std::move(key), answer);
+  if (cache.version == version && cache.answers.size() < kCacheLimit) {
+    std::u16string kept(key.Type);
+    kept += u'\0';
+    kept += key.Kind;
+    cache.answers.emplace(std::move(kept), answer);
+  }
   return answer;
 }
 
