@@ -708,6 +708,7 @@ class NumberBinaryExpr final : public Expr {
         right_constant_(right_constant ? *right_constant : Value()),
         constant_(right_constant != nullptr) {
     if (Op == BinOp::Add && node.AssignsBack && level) back_ = level->Candidates(node.A->Name);
+    if (Op == BinOp::Add) entry_.Plan(node, level);
   }
   const Expr* First() const override { return left_; }
   // The shortcuts past the operands' evaluation count their steps.
@@ -744,6 +745,11 @@ class NumberBinaryExpr final : public Expr {
         return blocks_.Owner().BinaryBack(
             node_, left, right, blocks_.BackCell(env, back_, *node_.A), blocks_.Context());
       }
+      // $m.s = $m.s + piece: the sum may grow the entry's own value.
+      if (Op == BinOp::Add && node_.AssignsBackEntry) {
+        return blocks_.Owner().BinaryBack(
+            node_, left, right, blocks_.EntryBack(env, entry_, node_, &right), blocks_.Context());
+      }
       return blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
@@ -759,6 +765,8 @@ class NumberBinaryExpr final : public Expr {
   bool constant_;
   // The slots of the variable a sum is stored back into (ExprPlan::AssignsBack).
   std::vector<std::int32_t> back_;
+  // Those of the entry's holder and key, for a sum stored back into it (AssignsBackEntry).
+  FastBlocks::EntrySlots entry_;
 };
 
 // $s = $s + a + b (ExprPlan::Spine): the pieces in order, the sums waiting for them while each
@@ -1248,7 +1256,8 @@ void FastBlocks::EntrySlots::Plan(const ExprPlan& call, Lex* level) {
   }
 }
 
-const Value* FastBlocks::EntryBack(Env& env, const EntrySlots& slots, const ExprPlan& call) const {
+const Value* FastBlocks::EntryBack(Env& env, const EntrySlots& slots, const ExprPlan& call,
+                                   const Value* added) const {
   const ExprPlan& place = *call.A;
   auto read = [&](const std::vector<std::int32_t>& candidates,
                   const ExprPlan& variable) -> const Value* {
@@ -1257,11 +1266,21 @@ const Value* FastBlocks::EntryBack(Env& env, const EntrySlots& slots, const Expr
     }
     return env.In.PeekHinted(variable.Name, variable.SlotHint);
   };
+  auto holder = [&]() -> const Value* {
+    for (std::int32_t slot : slots.Holder) {
+      if (!env.Slots[slot].IsUnset()) return &env.Slots[slot];
+    }
+    // A typed or constant holder checks what is stored into it: a store it refuses must find
+    // its item as it was.
+    bool plain = false;
+    const Value* held = env.In.SlotHinted(place.A->Name, place.A->SlotHint, plain);
+    return plain ? held : nullptr;
+  };
   const Value* key = nullptr;
   if (place.Op == ExprOp::Index) {
     key = place.B->Op == ExprOp::Constant ? &place.B->Constant : read(slots.Key, *place.B);
   }
-  return Interpreter::EntryOf(read(slots.Holder, *place.A), place, key);
+  return Interpreter::EntryOf(holder(), place, key, added);
 }
 
 Value FastBlocks::ReadField(const Env& env, std::int32_t self, std::int32_t place,

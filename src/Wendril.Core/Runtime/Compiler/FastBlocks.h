@@ -74,7 +74,8 @@ class FastBlocks final : public BodyCompiler {
     std::vector<std::int32_t> Key;
     void Plan(const ExprPlan& call, Lex* level);
   };
-  const Value* EntryBack(Env& env, const EntrySlots& slots, const ExprPlan& call) const;
+  const Value* EntryBack(Env& env, const EntrySlots& slots, const ExprPlan& call,
+                         const Value* added = nullptr) const;
 
   // A field of a method's receiver in a body compiled for its type's fields (GetMethod): read
   // at its place in the record the `self` slot holds, else by name; stored as the record's own

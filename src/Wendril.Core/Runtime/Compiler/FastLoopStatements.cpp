@@ -115,7 +115,8 @@ class Store final : public FStmt {
 class ListStore final : public FStmt {
  public:
   ListStore(const Stmt& shape, Target target, const WExpr* whole, const NExpr* number,
-            const OExpr* value, const OExpr* key, BinOp op, Module& module)
+            const OExpr* value, const OExpr* key, BinOp op, Module& module,
+            const ExprPlan* sum = nullptr)
       : FStmt(shape),
         target_(target),
         whole_(whole),
@@ -123,6 +124,7 @@ class ListStore final : public FStmt {
         value_(value),
         key_(key),
         op_(op),
+        node_(sum ? *sum : *shape.Action),
         module_(module) {}
   Completion Run(Frame& f) const override {
     Value value;
@@ -146,7 +148,7 @@ class ListStore final : public FStmt {
           if (op_ != BinOp::Unknown) {
             Value scratch;
             place = ChangedInPlace(f, op_, map->Borrow(key, scratch), &scratch, value, target, grow,
-                                   *S.Action, module_);
+                                   node_, module_);
           }
           if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
           if (place) {
@@ -178,8 +180,8 @@ class ListStore final : public FStmt {
         // The item itself, when the list is no thread's but this one's.
         const Value* item = list->FindItem(static_cast<std::size_t>(at));
         const Value now = item ? Value() : list->At(static_cast<std::size_t>(at));
-        place = ChangedInPlace(f, op_, item ? item : &now, &now, value, target, grow, *S.Action,
-                               module_);
+        place =
+            ChangedInPlace(f, op_, item ? item : &now, &now, value, target, grow, node_, module_);
       }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
@@ -202,6 +204,8 @@ class ListStore final : public FStmt {
   const OExpr* value_;
   const OExpr* key_;
   BinOp op_;
+  // The compound store, or the sum stored back into the item ($xs[1] = $xs[1] + piece).
+  const ExprPlan& node_;
   Module& module_;
 };
 
@@ -277,8 +281,14 @@ class MapBump final : public FStmt {
 // record converts and checks its fields the general way).
 class MemberStore final : public FStmt {
  public:
-  MemberStore(const Stmt& shape, Target target, const OExpr* value, BinOp op, Module& module)
-      : FStmt(shape), target_(target), value_(value), op_(op), module_(module) {}
+  MemberStore(const Stmt& shape, Target target, const OExpr* value, BinOp op, Module& module,
+              const ExprPlan* sum = nullptr)
+      : FStmt(shape),
+        target_(target),
+        value_(value),
+        op_(op),
+        node_(sum ? *sum : *shape.Action),
+        module_(module) {}
   Completion Run(Frame& f) const override {
     Value value;
     Value held;
@@ -296,7 +306,7 @@ class MemberStore final : public FStmt {
         Value scratch;
         const Value* now = target.NameText.IsText() ? map->Borrow(target.NameText, scratch)
                                                     : map->Borrow(target.Text, scratch);
-        place = ChangedInPlace(f, op_, now, &scratch, value, object, grow, *S.Action, module_);
+        place = ChangedInPlace(f, op_, now, &scratch, value, object, grow, node_, module_);
       }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
@@ -316,6 +326,8 @@ class MemberStore final : public FStmt {
   Target target_;
   const OExpr* value_;
   BinOp op_;
+  // The compound store, or the sum stored back into the member ($m.s = $m.s + piece).
+  const ExprPlan& node_;
   Module& module_;
 };
 
@@ -967,32 +979,42 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     if (value.T == tFlag) return plan_.Make<Drop<FExpr>>(stmt, value.F);
     return plan_.Make<Drop<OExpr>>(stmt, Box(value));
   }
+  // $xs[k] = $xs[k] + piece and $m.s = $m.s + piece, the piece reading nothing it could change:
+  // the store adds the piece to the item as `+=` does, by the sum's rule.
+  const ExprPlan* sum = action->B;
+  if (!action->PlainAssign || sum->Op != ExprOp::Binary || !sum->AssignsBackEntry ||
+      !Quiet(sum->B)) {
+    sum = nullptr;
+  }
   if (action->A->Op == ExprOp::Index) {
     if (FStmt* bump = Bump(stmt)) return bump;
-    const TV item = Expression(action->B);
+    const TV item = Expression(sum ? sum->B : action->B);
     const ExprPlan* of = action->A->A;
     if (of->Op == ExprOp::Variable && plan_.Kinds[shape_.VarOf.at(of)] < kObject) {
       throw NotFast{};
     }
     const Target list = TargetOf(of);
     const TV index = Expression(action->A->B);
-    const BinOp op = action->PlainAssign ? BinOp::Unknown : action->Binary;
+    const BinOp op = sum ? BinOp::Add : action->PlainAssign ? BinOp::Unknown : action->Binary;
     if (index.T == tWhole) {
-      return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item), nullptr, op, module_);
+      return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item), nullptr, op, module_,
+                                   sum);
     }
     if (index.T == tObject) {
-      return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O, op, module_);
+      return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O, op, module_,
+                                   sum);
     }
     return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item), nullptr, op,
-                                 module_);
+                                 module_, sum);
   }
   if (action->A->Op == ExprOp::Member) {
     const ExprPlan* of = action->A->A;
     if (of->Op == ExprOp::Variable && plan_.Kinds[shape_.VarOf.at(of)] < kObject) {
       throw NotFast{};
     }
-    const BinOp op = action->PlainAssign ? BinOp::Unknown : action->Binary;
-    return plan_.Make<MemberStore>(stmt, TargetOf(of), Box(Expression(action->B)), op, module_);
+    const BinOp op = sum ? BinOp::Add : action->PlainAssign ? BinOp::Unknown : action->Binary;
+    return plan_.Make<MemberStore>(stmt, TargetOf(of), Box(Expression(sum ? sum->B : action->B)),
+                                   op, module_, sum);
   }
   const std::int32_t var = shape_.VarOf.at(action->A);
   // A push back into the variable (a push into another is a method like the rest).

@@ -297,6 +297,7 @@ class ArithmeticExpr final : public TreeExpr {
         left_slot_(left->OwnSlot()),
         right_slot_(right->OwnSlot()) {
     if (Op == BinOp::Add && node.AssignsBack) back_ = level.Candidates(node.A->Name);
+    if (Op == BinOp::Add) entry_.Plan(node, &level);
     finishes_ = left->Finishes() || right->Finishes();
   }
   const Expr* First() const override { return left_; }
@@ -396,6 +397,10 @@ class ArithmeticExpr final : public TreeExpr {
       if (Op == BinOp::Add && node_.AssignsBack && env) {
         value = blocks_.Owner().BinaryBack(
             node_, left, right, blocks_.BackCell(*env, back_, *node_.A), blocks_.Context());
+      } else if (Op == BinOp::Add && node_.AssignsBackEntry && env) {
+        // $m.s = $m.s + piece: the sum may grow the entry's own value.
+        value = blocks_.Owner().BinaryBack(
+            node_, left, right, blocks_.EntryBack(*env, entry_, node_, &right), blocks_.Context());
       } else {
         value = blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
       }
@@ -417,6 +422,8 @@ class ArithmeticExpr final : public TreeExpr {
   std::int32_t right_slot_;
   // The slots of the variable a sum is stored back into (ExprPlan::AssignsBack).
   std::vector<std::int32_t> back_;
+  // Those of the entry's holder and key, for a sum stored back into it (AssignsBackEntry).
+  FastBlocks::EntrySlots entry_;
 };
 
 template <BinOp Op>

@@ -1022,6 +1022,11 @@ bool Interpreter::HeldBy(const Value& held, const Value* cell) const {
 }
 
 bool Interpreter::HeldInEntry(const HeapObject* object, const ExprPlan& place, Scope& scope) {
+  const Value* entry = EntryIn(place, scope, nullptr);
+  return entry && entry->Object() == object;
+}
+
+const Value* Interpreter::EntryIn(const ExprPlan& place, Scope& scope, const Value* added) {
   // The holder as the scopes see it; one a compiled body keeps elsewhere is not found, and its
   // receiver is copied.
   const ExprPlan& holder = *place.A;
@@ -1029,12 +1034,21 @@ bool Interpreter::HeldInEntry(const HeapObject* object, const ExprPlan& place, S
                      : place.B->Op == ExprOp::Constant
                          ? &place.B->Constant
                          : scope.PeekHinted(place.B->Name, place.B->SlotHint);
-  const Value* entry = EntryOf(scope.PeekHinted(holder.Name, holder.SlotHint), place, key);
-  return entry && entry->Object() == object;
+  // A typed or constant holder checks what is stored into it: a store it refuses must find its
+  // item as it was.
+  if (scope.Threaded()) return nullptr;
+  return EntryOf(scope.PlainSlotHinted(holder.Name, holder.SlotHint), place, key, added);
 }
 
-const Value* Interpreter::EntryOf(const Value* held, const ExprPlan& place, const Value* key) {
+const Value* Interpreter::EntryOf(const Value* held, const ExprPlan& place, const Value* key,
+                                  const Value* added) {
   if (!held || held->Object() == nullptr || held->Object()->IsShared()) return nullptr;
+  // The holder added to its own item would give the item the grown item itself.
+  if (added && added->Object() == held->Object()) return nullptr;
+  // A typed list or a record checks what is stored into it, and a store it refuses must find
+  // its item as it was.
+  const HeapObject& object = *held->Object();
+  if (typeid(object) != typeid(MapObject) && typeid(object) != typeid(ListObject)) return nullptr;
   Value scratch;
   const Value* entry = nullptr;
   if (held->Kind() == ValueKind::Map) {

@@ -122,8 +122,11 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         // Held here: the operator may run code that changes the variables they came from.
         if (&left != &left_held) left_held = left;
         if (&right != &right_held) right_held = right;
-        if (node.AssignsBack) {
-          return BinaryBack(node, left_held, right_held, BackCell(node, scope), context);
+        if (node.AssignsBack || node.AssignsBackEntry) [[unlikely]] {
+          return BinaryBack(
+              node, left_held, right_held,
+              node.AssignsBack ? BackCell(node, scope) : EntryIn(*node.A, scope, &right_held),
+              context);
         }
         return Binary(node.Binary, left_held, right_held, node, context);
       } catch (WendrilException& error) {
@@ -368,6 +371,9 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
           return result;
       }
       if (node.AssignsBack) return BinaryBack(node, left, right, BackCell(node, scope), context);
+      if (node.AssignsBackEntry) {
+        return BinaryBack(node, left, right, EntryIn(*node.A, scope, &right), context);
+      }
       return Binary(node.Binary, left, right, node, context);
     }
     case ExprOp::And: {
@@ -434,12 +440,8 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return EvaluateAssign(node, scope, context);
     case ExprOp::Template: {
       if (node.Inclusive) return EvaluateTemplateValue(node, scope, context);
+      if (node.AssignsBack) return TemplateBackValue(node, scope, context);
       std::u16string out;
-      if (node.AssignsBack) {
-        const Value first = Evaluate(*node.Items[0], scope, context);
-        AppendTemplate(node, scope, context, out, 1);
-        return TemplateBack(first, out, BackCellOf(*node.Items[0], scope));
-      }
       AppendTemplate(node, scope, context, out);
       return Value::Text(out);
     }
@@ -535,10 +537,20 @@ void Interpreter::SpineSide(const ExprPlan& sum, Scope& scope, const EvalContext
   value = Binary(sum.Binary, value, piece, sum, context);
 }
 
+Value Interpreter::TemplateBackValue(const ExprPlan& node, Scope& scope,
+                                     const EvalContext& context) {
+  const Value first = Evaluate(*node.Items[0], scope, context);
+  std::u16string out;
+  AppendTemplate(node, scope, context, out, 1);
+  return TemplateBack(first, out, BackCellOf(*node.Items[0], scope));
+}
+
 void Interpreter::AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
                                  std::u16string& out, std::size_t from) {
-  for (std::size_t i = from; i < node.Items.size(); ++i) {
-    const ExprPlan* part = node.Items[i];
+  // The parts are read once: nothing a part runs changes the plan.
+  const auto end = node.Items.end();
+  for (auto at = node.Items.begin() + static_cast<std::ptrdiff_t>(from); at != end; ++at) {
+    const ExprPlan* part = *at;
     if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
       out += part->Constant.TextView();
       continue;

@@ -651,7 +651,12 @@ class Interpreter {
   // value of the variable `place` reads, its key `key` (a member's is its name): where it is,
   // when `holder` is a plain map or list that no other thread reaches; else null. For a method
   // call's `stored_back`, found after its values were worked out.
-  static const Value* EntryOf(const Value* holder, const ExprPlan& place, const Value* key);
+  // With `added`, the value a sum adds to the entry (AssignsBackEntry on a sum), none when that
+  // is the holder itself.
+  static const Value* EntryOf(const Value* holder, const ExprPlan& place, const Value* key,
+                              const Value* added = nullptr);
+  // EntryOf for `place`, its holder and key found as the scopes see them.
+  static const Value* EntryIn(const ExprPlan& place, Scope& scope, const Value* added);
   // The plain variable an AssignsBack node's result replaces, for CombineBack and BinaryBack:
   // null while threads share values.
   Value* BackCell(const ExprPlan& node, Scope& scope) { return BackCellOf(*node.A, scope); }
@@ -682,7 +687,8 @@ class Interpreter {
   // could differ from the general one (then it runs).
   bool UpdateInPlace(const ExprPlan& node, Value* item, const Value& current, const Value& value,
                      const Value& holder, Scope& scope, Value& combined);
-  // Whether the `+=` `node` may grow the text, list or map the item at `item` holds in place:
+  // Whether the `+=` `node` (or the sum stored back into the item, by the sum's rule) may grow
+  // the text, list or map the item at `item` holds in place:
   // nothing but the item and `current` (the caller's copy of it, or the item itself) holds it,
   // and the value is not `holder`, the map or list the item is in, whose members would then
   // take the grown item itself instead of its old value. As Growable tells, the growth can't
@@ -690,7 +696,7 @@ class Interpreter {
   bool ItemGrows(const ExprPlan& node, const Value& current, const Value* item, const Value& value,
                  const Value& holder) const {
     return node.Binary == BinOp::Add && value.Object() != holder.Object() &&
-           HeldBy(current, item) && Growable(current, value, true);
+           HeldBy(current, item) && Growable(current, value, node.Op == ExprOp::Assign);
   }
   // A compiled `+=` into an item PlainItem found: grown in place when ItemGrows, after `count`
   // counted the steps the general store would; false, counting nothing, otherwise.
@@ -738,6 +744,9 @@ class Interpreter {
   // (SpineSum); SpineSide takes the pieces of `sum` and the sums below it, in order.
   Value SpineValue(const ExprPlan& node, Scope& scope, const EvalContext& context);
   void SpineSide(const ExprPlan& sum, Scope& scope, const EvalContext& context, SpineSum& spine);
+  // A template that AssignsBack (TemplateBack), out of the common template's way.
+  [[gnu::noinline]] Value TemplateBackValue(const ExprPlan& node, Scope& scope,
+                                            const EvalContext& context);
   // Fills in a template plan's parts from `from` on into text.
   void AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
                       std::u16string& out, std::size_t from = 0);

@@ -1013,6 +1013,10 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       } else if (plan.PlainAssign && plan.B->Op == ExprOp::MethodCall && plan.B->A &&
                  SameEntry(*plan.A, *plan.B->A)) {
         const_cast<ExprPlan&>(*plan.B).AssignsBackEntry = true;
+      } else if (plan.PlainAssign && plan.B->Op == ExprOp::Binary && plan.B->Binary == BinOp::Add &&
+                 plan.B->A && plan.B->B && SameEntry(*plan.A, *plan.B->A)) {
+        // $m.s = $m.s + piece: the sum replaces the entry its left side reads.
+        const_cast<ExprPlan&>(*plan.B).AssignsBackEntry = true;
       }
       // $s = "{$s}piece": the template replaces the variable its first part is.
       if (plan.PlainStore && plan.A->Op == ExprOp::Variable && plan.B->Op == ExprOp::Template &&

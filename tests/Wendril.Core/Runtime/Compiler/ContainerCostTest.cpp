@@ -166,11 +166,11 @@ TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
   });
 }
 
-// Texts, lists and maps built a piece at a time by an update of their variable or a sum (of one
-// piece or more) or a template stored back into it, in a function and at the top level. Each ends
-// with 2N units, items or keys. Texts past a few hundred units and lists and maps past a few
-// items come from the heap, so copying the whole value on each turn asks for four times as
-// much at twice the turns.
+// Texts, lists and maps built a piece at a time by an update of their variable, map member or
+// list item, or a sum (of one piece or more) or a template stored back into it, in a function
+// and at the top level. Each ends with 2N units, items or keys. Texts past a few hundred units
+// and lists and maps past a few items come from the heap, so copying the whole value on each
+// turn asks for four times as much at twice the turns.
 const Program kBuilds[] = {
     {"a text by +=",
      "fn main() {\n  $s = \"\"\n  for i in 0..N {\n    $s += \"ab\"\n  }\n"
@@ -210,6 +210,13 @@ const Program kBuilds[] = {
      "  echo $m.s->count()\n}\n"},
     {"a list item's text by += at the top level",
      "$xs = [0, \"\"]\nfor i in 0..N {\n  $xs[1] += \"ab\"\n}\necho $xs[1]->count()\n"},
+    {"a map member's text and a map key's text by sums stored back",
+     "fn main() {\n  $m = {s: \"\"}\n  $k = \"s\"\n  for i in 0..N {\n    $m.s = $m.s + \"a\"\n"
+     "    $m[$k] = $m[$k] + \"b\"\n  }\n  echo $m.s->count()\n}\n"},
+    {"a list item's list by a sum stored back, in a function and at the top level",
+     "fn main() {\n  $xs = [0, []]\n  for i in 0..N {\n    $xs[1] = $xs[1] + [$i]\n  }\n"
+     "  return $xs[1]->count()\n}\n$ys = [[]]\nfor i in 0..N {\n  $ys[0] = $ys[0] + [$i]\n}\n"
+     "echo main() + $ys[0]->count()\n"},
     {"a map member's list and a map key's list by +=",
      "fn main() {\n  $m = {xs: [], ys: []}\n  $k = \"ys\"\n  for i in 0..N {\n"
      "    $m.xs += $i\n    $m[$k] += [$i]\n  }\n  echo $m.xs->count() + $m.ys->count()\n}\n"},
