@@ -371,19 +371,17 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   throw Fail(node, context, u"Unknown operator '" + node.Text + u"'.", u"Syntax");
 }
 
-bool Interpreter::Growable(const Value& left, const Value& right, bool update) {
-  const HeapObject* const object = left.Object();
-  if (!object || object->IsShared()) return false;
-  std::size_t size = JoinedSize(left);
-  return Joins(left, size, right, update);
-}
+namespace {
 
-std::size_t Interpreter::JoinedSize(const Value& value) {
+std::size_t SizeOf(const Value& value) {
   if (value.IsText()) return value.TextView().size();
   return value.IsList() ? Values::ListCount(value) : 0;
 }
 
-bool Interpreter::Joins(const Value& left, std::size_t& size, const Value& right, bool update) {
+// Interpreter::Joins, in line where Growable asks it: a text growing a piece at a time asks it
+// on every turn.
+[[gnu::always_inline]] inline bool JoinsWith(const Value& left, std::size_t& size,
+                                             const Value& right, bool update) {
   const ValueKind kind = left.Kind();
   if (kind == ValueKind::Text) {
     if (right.IsText()) {
@@ -404,6 +402,21 @@ bool Interpreter::Joins(const Value& left, std::size_t& size, const Value& right
   // A plain map only: a record or a map of a native type keeps its own rules.
   const HeapObject* const object = left.Object();
   return kind == ValueKind::Map && right.IsMap() && object && typeid(*object) == typeid(MapObject);
+}
+
+}  // namespace
+
+bool Interpreter::Growable(const Value& left, const Value& right, bool update) {
+  const HeapObject* const object = left.Object();
+  if (!object || object->IsShared()) return false;
+  std::size_t size = SizeOf(left);
+  return JoinsWith(left, size, right, update);
+}
+
+std::size_t Interpreter::JoinedSize(const Value& value) { return SizeOf(value); }
+
+bool Interpreter::Joins(const Value& left, std::size_t& size, const Value& right, bool update) {
+  return JoinsWith(left, size, right, update);
 }
 
 bool Interpreter::AddInPlace(const Value& left, const Value& right, bool update, Value& result) {
