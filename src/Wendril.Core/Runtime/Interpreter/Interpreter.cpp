@@ -113,6 +113,7 @@ Interpreter::~Interpreter() {
   };
   std::vector<Scope*> chains;
   for (Ref<HeapObject>& kept : captured) {
+    if (!kept) continue;
     if (kept->Kind() != ValueKind::Function) {
       clear_chain(static_cast<Scope*>(kept.Get()));
       continue;
@@ -178,6 +179,7 @@ void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) 
     std::size_t staying = 0;
     for (std::size_t i = 0; i < listed; ++i) {
       HeapObject* object = items[i].Get();
+      if (!object) continue;
       if (object->RefCount() == 1) {
         dropped.push_back(std::move(items[i]));
       } else if (alone && CycleCollector::CollectSmall(object, cut, scratch, !guard.owns_lock())) {
@@ -234,7 +236,9 @@ Value Interpreter::KeepClosure(Ref<UserFunction> made) {
   if (!made->Filling().Holding) {
     KeepCaptured(*made->Outer());
   } else if (!threaded_.load(std::memory_order_acquire) && captured_.size() + 1 < next_sweep_) {
-    // No other thread reaches the list and no sweep is due: it only takes the closure.
+    // No other thread reaches the list and no sweep is due: it takes the closure, after trying
+    // the one taken kRecent before.
+    if (captured_.size() >= kRecent) TryRecent(captured_[captured_.size() - kRecent]);
     captured_.emplace_back(made.Get());
   } else {
     std::unique_lock<std::mutex> guard(captured_lock_, std::defer_lock);
@@ -242,6 +246,19 @@ Value Interpreter::KeepClosure(Ref<UserFunction> made) {
     Kept(*made, guard);
   }
   return Value::Object(std::move(made));
+}
+
+void Interpreter::TryRecent(Ref<HeapObject>& kept) {
+  HeapObject* object = kept.Get();
+  if (!object || object->Kind() != ValueKind::Function) return;
+  const UserFunction* closure = static_cast<FunctionValue*>(object)->User();
+  // Held by more than the list and the values it captured: something else holds it still.
+  if (!closure || object->RefCount() > 1u + closure->CapturedCount()) return;
+  if (object->RefCount() == 1 ||
+      CycleCollector::CollectSmall(object, recent_cut_, recent_scratch_, true, true)) {
+    kept = nullptr;
+    recent_cut_.clear();
+  }
 }
 
 bool Interpreter::AloneInRun() {

@@ -1106,12 +1106,22 @@ class Interpreter {
   std::vector<std::unique_ptr<StackThread>> spawned_;
   std::mutex captured_lock_;
   std::mutex compiler_lock_;
-  // Captured scopes, and closures holding values that may hold others (MakeClosure).
+  // Captured scopes, and closures holding values that may hold others (MakeClosure); null where
+  // one went before the sweep (TryRecent).
   std::vector<Ref<HeapObject>> captured_;
+  // TryRecent's listing and what it cut, kept for their room.
+  std::vector<HeapObject*> recent_scratch_;
+  std::vector<Ref<HeapObject>> recent_cut_;
   // The scope the last brief run left (`BriefScope`), emptied and under no scope, or null.
   ScopeRef spare_scope_;
   // Size of captured_ at which KeepCaptured next drops the scopes nothing else holds.
   void Kept(HeapObject& object, std::unique_lock<std::mutex>& guard);
+  // A closure the list took kRecent closures ago, most often let go by now (a counter made on
+  // each turn and dropped on the next): freed at once when only the list and what it captured
+  // hold it, while it is still in the cache, rather than a thousand closures later by the
+  // sweep. Each is tried once, single-threaded only.
+  static constexpr std::size_t kRecent = 4;
+  void TryRecent(Ref<HeapObject>& kept);
   std::size_t next_sweep_ = 1024;
   // Whether no spawned thread of this run is running, so that one thread alone reaches the
   // values no other interpreter shares.

@@ -117,7 +117,7 @@ void CycleCollector::Collect() {
 }
 
 bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
-                                  std::vector<HeapObject*>& scratch, bool now) {
+                                  std::vector<HeapObject*>& scratch, bool now, bool pair_only) {
   // A closure's scope, the container in it and the closure, with a few more to spare; the
   // edges between them fit the bytes that number them.
   constexpr int kNodes = 16;
@@ -126,8 +126,9 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   constexpr std::uint32_t kWide = 16;
   if (!root || root->IsShared() || root->RefCount() > kWide) return false;
   // Never walked, so it stays, and with it what it holds: as if it were not listed.
-  auto walked = [](const HeapObject* object) {
-    return object && !object->IsShared() && object->RefCount() <= kWide;
+  auto walked = [pair_only](const HeapObject* object) {
+    return object && !object->IsShared() && object->RefCount() <= kWide &&
+           !(pair_only && object->Kind() == ValueKind::Host);
   };
   // A function lists its scope once more for each spare frame while counting one.
   auto list = [&](const HeapObject* object, std::size_t room) {
@@ -143,6 +144,7 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   std::int64_t to_other = 0;
   std::int64_t to_root = 0;
   bool pair = root->Kind() == ValueKind::Function;
+  if (pair_only && !pair) return false;
   for (std::size_t i = 0; pair && i < scratch.size(); ++i) {
     HeapObject* object = scratch[i];
     if (!walked(object)) continue;
@@ -197,8 +199,9 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
       if (other_count == 0) other->DropHeld();
       return true;
     }
-    if (!list(root, kEdges)) return false;
+    if (pair_only || !list(root, kEdges)) return false;
   }
+  if (pair_only) return false;
   // Each node's object and its count less the references found from the walked ones (and the
   // caller's); every node taken in is walked before anything is decided.
   HeapObject* objects[kNodes];

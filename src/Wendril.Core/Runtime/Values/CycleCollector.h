@@ -45,8 +45,10 @@ class CycleCollector {
   // value could want). Then, when the others hold no cycle without the candidate, only the
   // candidate is cut and they go with its references, each freed once; otherwise everything
   // cut waits in `found` for the caller to let it go.
+  // `pair_only`: a quick try at a closure and the one object it holds (the map it captured and
+  // is kept in), walking no scope; false for any other cluster.
   static bool CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
-                           std::vector<HeapObject*>& scratch, bool now);
+                           std::vector<HeapObject*>& scratch, bool now, bool pair_only = false);
   // Whether Collect found the object unreachable.
   bool Found(const HeapObject* object) const;
   std::size_t FoundCount() const noexcept { return found_.size(); }

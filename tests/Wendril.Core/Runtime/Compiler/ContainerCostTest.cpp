@@ -275,6 +275,17 @@ TEST(ContainerCosts, ClosuresHeldOnlyByTheirScopesAreFreedAsTheScriptRuns) {
   });
 }
 
+// A closure kept in the map it captured and let go on the next turn is freed a few closures
+// later in the default mode, not once a thousand have piled up for the sweep.
+TEST(ContainerCosts, ClosureCyclesLetGoAreFreedBeforeTheySweepTogether) {
+  const Program& program = kCycles[1];
+  const Cost small = Measure(program.Text, 100, Compilation::Full);
+  const Cost large = Measure(program.Text, 900, Compilation::Full);
+  EXPECT_EQ(large.Output, "900\n");
+  // Each such cluster (the closure, its map) takes a few hundred bytes.
+  EXPECT_LT(large.MostHeld - small.MostHeld, 32.0 * 1024);
+}
+
 // A million calls in the default mode, each leaving a closure that its scope holds.
 TEST(ContainerCosts, AMillionClosureCyclesHoldNoMoreThanAThousand) {
   const Program& program = kCycles[0];

@@ -44,34 +44,52 @@ struct Cluster {
   // A node held from outside as well, or -1.
   int Outside;
   bool Collected;
+  // Collected by the quick try at a closure and the one object it holds (`pair_only`).
+  bool Pair;
+  // A node that is a scope, which the quick try does not walk, or -1.
+  int Scope = -1;
 };
 
 const Cluster kClusters[] = {
-    {"a closure holding only itself", 1, {{0, 0}}, -1, true},
-    {"a closure and the map that holds it", 2, {{0, 1}, {1, 0}}, -1, true},
-    {"a closure and a map that holds it and itself", 2, {{0, 1}, {1, 0}, {1, 1}}, -1, true},
-    {"a closure holding a map held from outside", 2, {{0, 1}, {0, 0}}, 1, true},
-    {"a closure held from outside", 2, {{0, 1}, {1, 0}}, 0, false},
-    {"a map held from outside that holds the closure", 2, {{0, 1}, {1, 0}}, 1, false},
+    {"a closure holding only itself", 1, {{0, 0}}, -1, true, true},
+    {"a closure and the map that holds it", 2, {{0, 1}, {1, 0}}, -1, true, true},
+    {"a closure and a map that holds it and itself", 2, {{0, 1}, {1, 0}, {1, 1}}, -1, true, true},
+    {"a closure holding a map held from outside", 2, {{0, 1}, {0, 0}}, 1, true, true},
+    {"a closure held from outside", 2, {{0, 1}, {1, 0}}, 0, false, false},
+    {"a map held from outside that holds the closure", 2, {{0, 1}, {1, 0}}, 1, false, false},
+    {"a closure and the map that holds it, over a scope held from outside",
+     3,
+     {{0, 1}, {1, 0}, {0, 2}},
+     2,
+     true,
+     true,
+     2},
+    {"a closure over a scope that holds it", 2, {{0, 1}, {1, 0}}, -1, true, false, 1},
     {"a scope, the map in it and the closure over it",
      3,
      {{0, 1}, {0, 2}, {1, 2}, {2, 0}},
      -1,
-     true},
-    {"a cycle behind the candidate", 3, {{0, 1}, {1, 2}, {2, 1}, {2, 0}}, -1, true},
-    {"a chain back to the candidate", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, -1, true},
-    {"a chain held from outside halfway", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, false},
-    {"a branch held from outside", 4, {{0, 1}, {1, 0}, {0, 2}, {2, 3}}, 2, true},
+     true,
+     false},
+    {"a cycle behind the candidate", 3, {{0, 1}, {1, 2}, {2, 1}, {2, 0}}, -1, true, false},
+    {"a chain back to the candidate", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, -1, true, false},
+    {"a chain held from outside halfway", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 2, false, false},
+    {"a branch held from outside", 4, {{0, 1}, {1, 0}, {0, 2}, {2, 3}}, 2, true, false},
 };
 
 TEST(CycleCollector, SmallClustersAreFreedWholeAndOnlyWhenNothingElseHoldsThem) {
   for (const Cluster& cluster : kClusters) {
-    for (const bool now : {true, false}) {
-      SCOPED_TRACE(std::string(cluster.Name) + (now ? ", freed at once" : ", freed later"));
+    for (const auto& [now, pair_only] : {std::pair{true, false}, std::pair{false, false},
+                                         std::pair{true, true}, std::pair{false, true}}) {
+      SCOPED_TRACE(std::string(cluster.Name) + (now ? ", freed at once" : ", freed later") +
+                   (pair_only ? ", as a pair" : ""));
       int freed = 0;
       std::vector<Node*> nodes;
       for (int i = 0; i < cluster.Nodes; ++i) {
-        nodes.push_back(new Node(i == 0 ? ValueKind::Function : ValueKind::Map, freed));
+        const ValueKind kind = i == 0               ? ValueKind::Function
+                               : i == cluster.Scope ? ValueKind::Host
+                                                    : ValueKind::Map;
+        nodes.push_back(new Node(kind, freed));
       }
       for (const auto& [from, to] : cluster.Edges) nodes[from]->Hold(nodes[to]);
       // The caller's hold on the candidate and the outside one.
@@ -79,8 +97,8 @@ TEST(CycleCollector, SmallClustersAreFreedWholeAndOnlyWhenNothingElseHoldsThem) 
       Ref<HeapObject> outside(cluster.Outside >= 0 ? nodes[cluster.Outside] : nullptr);
       std::vector<Ref<HeapObject>> found;
       std::vector<HeapObject*> scratch;
-      const bool collected = CycleCollector::CollectSmall(nodes[0], found, scratch, now);
-      EXPECT_EQ(collected, cluster.Collected);
+      const bool collected = CycleCollector::CollectSmall(nodes[0], found, scratch, now, pair_only);
+      EXPECT_EQ(collected, cluster.Collected && (cluster.Pair || !pair_only));
       // The candidate waits for its caller, and what waits in `found` for it to go.
       EXPECT_LT(freed, cluster.Nodes - (cluster.Outside >= 0 ? 1 : 0));
       if (!now) {
