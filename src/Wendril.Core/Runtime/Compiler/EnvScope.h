@@ -66,6 +66,10 @@ class EnvScope {
       return HeldGet(name, hint, value);
     return scope_->TryGetHinted(name, hint, value);
   }
+  // Scope::HeldNowhere; false over a closure's captured values, which a lookup reads.
+  [[gnu::always_inline]] bool HeldNowhere(NameId name) const noexcept {
+    return !closure_ && scope_->HeldNowhere(name);
+  }
   // Scope::SlotHinted, likewise: a captured value is a plain variable's.
   [[gnu::always_inline]] Value* SlotHinted(NameId name, std::atomic<std::uint32_t>& hint,
                                            bool& plain) const {

@@ -609,6 +609,7 @@ class SlotAssign final : public TreeAction {
         plain_(assign.PlainStore),
         op_(assign.Binary),
         candidates_(level.Candidates(assign.A->Name)),
+        name_(assign.A->Name),
         own_(declaring && assign.PlainStore ? level.Own(assign.A->Name) : -1) {
     acts_ = value_->Finishes();
   }
@@ -726,20 +727,26 @@ class SlotAssign final : public TreeAction {
   BinOp op_;
   // Whether a first store finds the name neither in a slot nor in the scopes (where it would
   // change that variable), as the region's store would look; single-threaded only. Once the
-  // scopes held it (a method's field, say), the region's store looks alone from then on.
-  bool Unheld(Env& env) const {
+  // scopes held it (a method's field, say), the region's store looks alone from then on. Most
+  // often no scope has the name's bit, and that is all it reads.
+  [[gnu::always_inline]] bool Unheld(Env& env) const {
     if (outer_.load(std::memory_order_relaxed)) return false;
     for (std::int32_t slot : candidates_) {
       if (!env.Slots[slot].IsUnset()) return false;
     }
     if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+    return env.In.HeldNowhere(name_) || Unfound(env);
+  }
+  [[gnu::noinline]] bool Unfound(Env& env) const {
     bool plain = false;
-    if (!env.In.SlotHinted(assign_.A->Name, assign_.A->SlotHint, plain)) return true;
+    if (!env.In.SlotHinted(name_, assign_.A->SlotHint, plain)) return true;
     outer_.store(true, std::memory_order_relaxed);
     return false;
   }
 
   std::vector<std::int32_t> candidates_;
+  // The target's name, read here rather than in its plan.
+  NameId name_;
   std::int32_t own_;
   mutable std::atomic<bool> outer_{false};
 };

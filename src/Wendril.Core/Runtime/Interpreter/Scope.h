@@ -81,6 +81,14 @@ class Scope final : public HeapObject {
     plain = !slot->Const && !slot->Typed;
     return const_cast<Value*>(&slot->Item);
   }
+  // Whether no scope from here outward has the name's bit, so that none holds it: a local's
+  // first store knows as much without a lookup. Single-threaded callers only.
+  [[gnu::always_inline]] bool HeldNowhere(NameId name) const noexcept {
+    for (const Scope* s = this; s; s = s->parent_.Get()) {
+      if (s->MayHold(name)) return false;
+    }
+    return true;
+  }
   // As IsConst, trying first the place a site's hint names.
   bool IsConstHinted(NameId name, const std::atomic<std::uint32_t>& hint) const {
     if (!Threaded()) {
@@ -282,10 +290,7 @@ class Scope final : public HeapObject {
   [[gnu::always_inline]] const Slot* FindHinted(NameId name,
                                                 std::atomic<std::uint32_t>& hint) const noexcept {
     if (const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed))) return slot;
-    for (const Scope* s = this; s; s = s->parent_.Get()) {
-      if (s->MayHold(name)) return FindRemembered(name, hint);
-    }
-    return nullptr;
+    return HeldNowhere(name) ? nullptr : FindRemembered(name, hint);
   }
   void RecycleHeld() noexcept;
   // A full walk that remembers where it found the name; single-threaded.
