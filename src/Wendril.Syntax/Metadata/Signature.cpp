@@ -89,6 +89,30 @@ bool ParameterInfo::IsNonEmptyText() const {
   return answer;
 }
 
+PlainTakes ParameterInfo::WorkOutPlain() const {
+  PlainTakes plain;
+  if (Type) {
+    std::u16string_view type = *Type;
+    if (type.ends_with(u'?')) type.remove_suffix(1);
+    static constexpr std::pair<std::u16string_view, BasicType> kNamed[] = {
+        {u"number", BasicType::Number}, {u"string", BasicType::Text}, {u"bool", BasicType::Bool},
+        {u"list", BasicType::List},     {u"map", BasicType::Map},     {u"any", BasicType::Other}};
+    for (const auto& [name, basic] : kNamed) {
+      if (type == name) plain.Named = PlainTakes::Bit(basic);
+    }
+  }
+  const bool constrained = TypeConstraint != TypeArgumentConstraint::None;
+  if (!constrained && !Callback && Words.empty()) {
+    plain.Given = Rest || !Type ? uint8_t(0xFF) : plain.Named;
+  }
+  plain.LeftOut = Optional && !Rest && !constrained;
+  plain.Absent = (Optional || Rest) && !constrained && !IsNonEmptyText();
+  plain_.packed.store(PlainCache::kKnown | plain.Named | uint32_t(plain.Given) << 8 |
+                          uint32_t(plain.LeftOut) << 16 | uint32_t(plain.Absent) << 17,
+                      std::memory_order_relaxed);
+  return plain;
+}
+
 std::optional<std::u16string> ParameterInfo::RawText() const {
   int32_t version = NativeTypes::Version();
   std::lock_guard<std::mutex> guard(cache_->lock);

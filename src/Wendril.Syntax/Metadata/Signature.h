@@ -4,6 +4,7 @@
 // parsed form; labels write it back as it was written.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,24 @@ enum class TypeArgumentConstraint : uint8_t {
   Array = 2,
   Iterable = 3,
   Mappable = 4
+};
+
+// The basic types of value, as a call's quick path tests a parameter: every value is one of
+// them, and only a parameter of type `any` plainly takes an `Other`.
+enum class BasicType : uint8_t { Number, Text, Bool, List, Map, Other };
+
+// What a parameter asks of a call's value, as bits per basic type: what the binder would find
+// to check or convert, worked out once, so a call tests a bit instead of comparing type names.
+struct PlainTakes {
+  static constexpr uint8_t Bit(BasicType type) { return uint8_t(1U << uint8_t(type)); }
+  // The basic types its declared type names ("number", "string?"; "any" names `Other`).
+  uint8_t Named = 0;
+  // The types it takes, given, with nothing to check or convert: untyped, a rest parameter or
+  // the ones named, when no type constraint, callback or words ask more.
+  uint8_t Given = 0;
+  // Left out between given values, or after the last, it asks for nothing.
+  bool LeftOut = false;
+  bool Absent = false;
 };
 
 // One parameter. Packages, the interpreter and the checker build them field
@@ -62,6 +81,14 @@ class ParameterInfo {
   std::u16string Label() const;
   bool IsFlag() const { return Type && *Type == u"bool"; }
   bool IsNonEmptyText() const;
+  // Read at calls, when the fields are set.
+  PlainTakes Plain() const {
+    const uint32_t packed = plain_.packed.load(std::memory_order_relaxed);
+    if ((packed & PlainCache::kKnown) == 0) [[unlikely]]
+      return WorkOutPlain();
+    return PlainTakes{uint8_t(packed), uint8_t(packed >> 8), (packed >> 16 & 1) != 0,
+                      (packed >> 17 & 1) != 0};
+  }
   bool AcceptsModel() const { return Type && (*Type == u"model" || *Type == u"model|string"); }
   // How a bare word written for this parameter is taken as text: "word",
   // "handle", "slash", or nothing. Follows the native type table's version.
@@ -71,7 +98,20 @@ class ParameterInfo {
 
  private:
   struct Cache;
+  // Plain() packed, bit 31 set once known; a copy or a move works it out again.
+  struct PlainCache {
+    static constexpr uint32_t kKnown = 1U << 31;
+    std::atomic<uint32_t> packed{0};
+    PlainCache() = default;
+    PlainCache(const PlainCache&) noexcept {}
+    PlainCache& operator=(const PlainCache&) noexcept {
+      packed.store(0, std::memory_order_relaxed);
+      return *this;
+    }
+  };
+  PlainTakes WorkOutPlain() const;
   std::unique_ptr<Cache> cache_;
+  mutable PlainCache plain_;
 };
 
 class Signature {

@@ -914,6 +914,14 @@ class CallExpr : public TreeExpr {
     Completion flow;
     if (N == slots && numbers && shape.TakesNumbers && interpreter.TypesPlain(user.Where)) {
       flow = Enter<N, true>(env, *method, user, given, out);
+    } else if (N < slots && N >= shape.NumbersFilledFrom && numbers &&
+               interpreter.TypesPlain(user.Where)) {
+      // Numbers given, the rest the defaults' constant numbers: bound with nothing to check.
+      Interpreter::BoundValues bound(slots);
+      Value* cells = bound.data();
+      for (std::size_t i = 0; i < N; ++i) cells[i] = given[i];
+      for (std::size_t i = N; i < slots; ++i) cells[i] = shape.Parameters[i].Default->Constant;
+      flow = BoundRun(*method, user, bound.Span(), out, depth);
     } else {
       Interpreter::BoundValues bound(slots);
       {

@@ -1,4 +1,6 @@
 // The methods every value has, and those of functions, bools and errors.
+#include <array>
+
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
@@ -22,7 +24,56 @@ Value Or(const Value& receiver, CallContext& context) {
   return context.Positional.empty() ? Value() : context.Positional[0];
 }
 
+// The type of a kind whose values all have the one type, as a text made once, so asking a value
+// its type in a loop makes none; null for a kind whose values say theirs (lists and sets by
+// their items, records by their type, objects and refined values by their own).
+const Value* FixedTypeName(ValueKind kind) {
+  static constexpr std::u16string_view kNames[] = {u"null",   u"bool", u"number", u"date",
+                                                   u"string", u"map",  u"error",  u"fn"};
+  static const std::array<Value, std::size(kNames)> kTexts = [] {
+    std::array<Value, std::size(kNames)> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      texts[i] = Value::Text(kNames[i]);
+      texts[i].Object()->MakeImmortal();
+    }
+    return texts;
+  }();
+  switch (kind) {
+    case ValueKind::Unset:
+    case ValueKind::Null:
+      return &kTexts[0];
+    case ValueKind::Bool:
+      return &kTexts[1];
+    case ValueKind::Number:
+    case ValueKind::BigInt:
+      return &kTexts[2];
+    case ValueKind::Date:
+      return &kTexts[3];
+    case ValueKind::Text:
+      return &kTexts[4];
+    case ValueKind::Map:
+      return &kTexts[5];
+    case ValueKind::Error:
+      return &kTexts[6];
+    case ValueKind::Function:
+      return &kTexts[7];
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+    case ValueKind::Record:
+    case ValueKind::Set:
+    case ValueKind::Uuid:
+    case ValueKind::Regex:
+    case ValueKind::Refined:
+    case ValueKind::Object:
+    case ValueKind::Host:
+      return nullptr;
+  }
+  return nullptr;
+}
+
 Value Type(const Value& receiver, CallContext&) {
+  if (const Value* name = FixedTypeName(receiver.Kind())) return *name;
   return Value::Text(Shapes::RuntimeTypeName(receiver));
 }
 

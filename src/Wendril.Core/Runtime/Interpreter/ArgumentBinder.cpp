@@ -443,24 +443,47 @@ std::optional<std::u16string_view> ConvertibleType(const ParameterInfo& paramete
   return std::nullopt;
 }
 
+// The basic type a value plainly is, as a parameter's PlainTakes names them.
+constexpr Syntax::BasicType BasicOf(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Number:
+      return Syntax::BasicType::Number;
+    case ValueKind::Text:
+      return Syntax::BasicType::Text;
+    case ValueKind::Bool:
+      return Syntax::BasicType::Bool;
+    case ValueKind::List:
+      return Syntax::BasicType::List;
+    case ValueKind::Map:
+      return Syntax::BasicType::Map;
+    case ValueKind::Unset:
+    case ValueKind::Null:
+    case ValueKind::Date:
+    case ValueKind::BigInt:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+    case ValueKind::Record:
+    case ValueKind::Error:
+    case ValueKind::Set:
+    case ValueKind::Uuid:
+    case ValueKind::Regex:
+    case ValueKind::Refined:
+    case ValueKind::Function:
+    case ValueKind::Object:
+    case ValueKind::Host:
+      return Syntax::BasicType::Other;
+  }
+  return Syntax::BasicType::Other;
+}
+
+inline std::uint8_t BitOf(const Value& value) {
+  return Syntax::PlainTakes::Bit(BasicOf(value.Kind()));
+}
+
 // Whether a value plainly is of a parameter's basic type, so asking `ArgumentKinds` (a shared,
 // locked table) can't find a problem.
-bool PlainlyFits(std::u16string_view type, const Value& value) {
-  if (type.ends_with(u'?')) type.remove_suffix(1);
-  switch (value.Kind()) {
-    case ValueKind::Number:
-      return type == u"number";
-    case ValueKind::Text:
-      return type == u"string";
-    case ValueKind::Bool:
-      return type == u"bool";
-    case ValueKind::List:
-      return type == u"list";
-    case ValueKind::Map:
-      return type == u"map";
-    default:
-      return type == u"any";
-  }
+bool PlainlyFits(const ParameterInfo& parameter, const Value& value) {
+  return (parameter.Plain().Named & BitOf(value)) != 0;
 }
 
 bool Converts(const ParameterInfo& parameter) {
@@ -579,7 +602,7 @@ void CheckArgument(Interpreter& interpreter, const BuiltInCallee& callee,
   const Value& value = *given;
   const bool kinds = !callee.KeepsArgumentsAsGiven && !parameter.Rest && parameter.Words.empty() &&
                      !parameter.Callback;
-  if (kinds && parameter.Type && !PlainlyFits(*parameter.Type, value)) {
+  if (kinds && parameter.Type && !PlainlyFits(parameter, value)) {
     std::optional<std::u16string> text;
     if (IsText(value)) text = Values::ToStr(value);
     if (auto problem =
@@ -1529,9 +1552,8 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
     const ParameterInfo& parameter = parameters[i];
     const bool has = !Omitted(arguments, i);
     // A number for a number, a list for a list: nothing to check and nothing to convert.
-    if (has && parameter.Type && !parameter.Callback &&
-        parameter.TypeConstraint == Syntax::TypeArgumentConstraint::None && !parameter.Rest &&
-        parameter.Words.empty() && PlainlyFits(*parameter.Type, arguments.Positional[i])) {
+    if (has && !parameter.Rest &&
+        (parameter.Plain().Given & parameter.Plain().Named & BitOf(arguments.Positional[i])) != 0) {
       continue;
     }
     try {
@@ -1582,39 +1604,26 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
 bool ArgumentBinder::TakesAsGiven(const Signature& signature, std::span<const Value> values,
                                   std::uint64_t omitted) {
   const std::size_t given = values.size();
-  const std::int32_t max = signature.MaxArgs();
-  const auto left_out = omitted ? static_cast<std::size_t>(std::popcount(omitted)) : 0;
-  if (given - left_out < static_cast<std::size_t>(signature.MinArgs()) ||
-      (max != std::numeric_limits<std::int32_t>::max() &&
-       given > static_cast<std::size_t>(std::max(max, 0)))) {
+  const ParameterInfo* const parameters = signature.Parameters.data();
+  const std::size_t count = signature.Parameters.size();
+  // More values than parameters only for a rest parameter (as MaxArgs counts); too few need no
+  // count of their own: a required parameter left out fails LeftOut, one past the last value
+  // given fails Absent.
+  if (given > count && signature.MaxArgs() != std::numeric_limits<std::int32_t>::max()) {
     return false;
   }
-  const std::vector<ParameterInfo>& parameters = signature.Parameters;
   for (std::size_t i = 0; i < given; ++i) {
     const Value& value = values[i];
     if (value.IsFunction() || value.Kind() == ValueKind::Refined) return false;
-    const ParameterInfo& parameter = i < parameters.size() ? parameters[i] : parameters.back();
-    // A position left out between given ones: an optional parameter that asks for nothing.
+    const Syntax::PlainTakes plain = parameters[i < count ? i : count - 1].Plain();
     if (i < 64 && (omitted >> i & 1) != 0) {
-      if (!parameter.Optional || parameter.Rest ||
-          parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None) {
-        return false;
-      }
+      if (!plain.LeftOut) return false;
       continue;
     }
-    if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None || parameter.Callback ||
-        !parameter.Words.empty()) {
-      return false;
-    }
-    if (parameter.Rest) continue;
-    if (parameter.Type ? !PlainlyFits(*parameter.Type, value) : Converts(parameter)) return false;
+    if ((plain.Given & BitOf(value)) == 0) return false;
   }
-  for (std::size_t i = given; i < parameters.size(); ++i) {
-    const ParameterInfo& parameter = parameters[i];
-    if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None ||
-        parameter.IsNonEmptyText()) {
-      return false;
-    }
+  for (std::size_t i = given; i < count; ++i) {
+    if (!parameters[i].Plain().Absent) return false;
   }
   return true;
 }

@@ -1,8 +1,8 @@
-// The direct call of a built-in list, map or text method that a call site already found: the
-// evaluator and every compiled tier ask here first, so the method is found once per site and
-// kind and called with the positional values as they are, the binder running only for values
-// its parameters would check or convert. The evaluator calls a record's own method (the one
-// its type declares, remembered per site) the same way.
+// The direct call of a built-in method of a list, map, text, number, bool, date or null that a
+// call site already found: the evaluator and every compiled tier ask here first, so the method
+// is found once per site and kind and called with the positional values as they are, the
+// binder running only for values its parameters would check or convert. The evaluator calls a
+// record's own method (the one its type declares, remembered per site) the same way.
 #include <array>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -18,8 +18,12 @@ namespace Wendril::Core {
 
 const MethodDefinition* Interpreter::CachedMethod(const Value& target, const ExprPlan& node,
                                                   const Module* from) const {
+  // Kinds whose methods the search finds by the kind alone: no record's, native value's or
+  // refined type's own methods come first.
   const ValueKind kind = target.Kind();
-  if (kind != ValueKind::List && kind != ValueKind::Map && kind != ValueKind::Text) {
+  if (kind != ValueKind::List && kind != ValueKind::Map && kind != ValueKind::Text &&
+      kind != ValueKind::Number && kind != ValueKind::Bool && kind != ValueKind::Null &&
+      kind != ValueKind::Date) {
     return nullptr;
   }
   if (!CachedFor(node, static_cast<std::uint8_t>(kind))) return nullptr;

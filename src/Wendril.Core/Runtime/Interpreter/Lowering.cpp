@@ -600,13 +600,22 @@ bool BindsOutsideCall(const ExprPlan* node) {
 void Lowering::MarkBinding(FunctionShape& shape) {
   bool binds = !shape.Plain && !shape.Groups && !shape.GenericReturn && shape.Catches.empty();
   bool numbers = binds;
+  bool filled_numbers = binds;
+  std::uint32_t filled_from = 0;
   for (ParameterPlan& p : shape.Parameters) {
     p.Takes = p.Type ? TakenPlainly(*p.Type) : PlainType::None;
     p.ByName = p.Takes == PlainType::Other && ByName(*p.Type);
     p.TypeName = p.ByName ? Names::Intern(*p.Type) : 0;
     binds = binds && !p.Generic && BindsOutsideCall(p.Default);
-    numbers = numbers && !p.Default && !p.Rest && !p.Optional &&
-              (p.Takes == PlainType::None || p.Takes == PlainType::Number);
+    const bool number =
+        !p.Rest && !p.Optional && (p.Takes == PlainType::None || p.Takes == PlainType::Number);
+    numbers = numbers && number && !p.Default;
+    filled_numbers = filled_numbers && number;
+    // A constant reads no scope unless it may be money (GBP9.50 reads one).
+    const bool constant_number = p.Default && p.Default->Op == ExprOp::Constant &&
+                                 !p.Default->MoneyLiteral && p.Default->Constant.IsNumber();
+    if (!constant_number)
+      filled_from = static_cast<std::uint32_t>(&p - shape.Parameters.data()) + 1;
   }
   // Two parameters of one name: the general call's later one wins, where bound values keep both.
   std::vector<NameId> names;
@@ -617,8 +626,9 @@ void Lowering::MarkBinding(FunctionShape& shape) {
   shape.Result = shape.Returns ? TakenPlainly(*shape.Returns) : PlainType::None;
   shape.Binds = binds;
   shape.BindsNames = distinct && (shape.Plain || binds);
-  shape.TakesNumbers =
-      binds && numbers && (shape.Result == PlainType::None || shape.Result == PlainType::Number);
+  const bool number_result = shape.Result == PlainType::None || shape.Result == PlainType::Number;
+  shape.TakesNumbers = binds && numbers && number_result;
+  if (binds && filled_numbers && number_result) shape.NumbersFilledFrom = filled_from;
 }
 
 void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {

@@ -230,6 +230,12 @@ struct FunctionShape {
   // Binds, with every parameter untyped or a number, none defaulted, optional or rest, and the
   // result undeclared or a number: a call given numbers alone is a plain call.
   bool TakesNumbers = false;
+  // Binds, with every parameter untyped or a number, none optional or rest, and the result
+  // undeclared or a number: the first parameter from which each has a number constant for its
+  // default (ParameterCount when the last has none; past it when the shape is not so). A call
+  // given numbers for the ones before it, and maybe some after, has the rest's constants for
+  // its bound values.
+  std::uint32_t NumbersFilledFrom = ~std::uint32_t{0};
   // Plain or Binds, its parameters' names all different: a call that names values binds them
   // in place too.
   bool BindsNames = false;
