@@ -914,18 +914,6 @@ class CallExpr : public TreeExpr {
     Completion flow;
     if (N == slots && numbers && shape.TakesNumbers && interpreter.TypesPlain(user.Where)) {
       flow = Enter<N, true>(env, *method, user, given, out);
-    } else if (N < slots && N >= shape.NumbersFilledFrom && numbers &&
-               interpreter.TypesPlain(user.Where)) {
-      // Numbers given, the rest the defaults' constant numbers: bound with nothing to check, each
-      // constant read as the general call reads it (its step counted).
-      Interpreter::BoundValues bound(slots);
-      Value* cells = bound.data();
-      for (std::size_t i = 0; i < N; ++i) cells[i] = given[i];
-      const EvalContext defining{user.Where};
-      for (std::size_t i = N; i < slots; ++i) {
-        cells[i] = interpreter.Evaluate(*shape.Parameters[i].Default, *user.Defining(), defining);
-      }
-      flow = BoundRun(*method, user, bound.Span(), out, depth);
     } else {
       Interpreter::BoundValues bound(slots);
       {

@@ -1801,12 +1801,15 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
   const FunctionShape& shape = *function.Shape;
   const std::size_t slots = shape.ParameterCount;
   // A value for each parameter, by position, each one its type takes as it is: straight into
-  // its slot. Anything else binds again from the start; a rest parameter always does.
-  if (!named && given.size() == slots && (slots == 0 || !shape.Parameters[slots - 1].Rest))
-      [[likely]] {
+  // its slot; those left out after them, when their defaults are number constants
+  // (NumbersFilledFrom), those numbers, read as the general call reads them. Anything else binds
+  // again from the start; a rest parameter always does.
+  const std::size_t count = given.size();
+  if (!named && (count == slots || (count < slots && count >= shape.NumbersFilledFrom)) &&
+      (slots == 0 || !shape.Parameters[slots - 1].Rest)) [[likely]] {
     bool typed = false;
     std::size_t i = 0;
-    for (; i < slots; ++i) {
+    for (; i < count; ++i) {
       const ParameterPlan& p = shape.Parameters[i];
       if (p.Rest || (p.Takes != PlainType::None && !TakenAsIs(p.Takes, given[i]) &&
                      !(p.ByName && RecordOfDeclared(function, i, given[i])))) {
@@ -1815,7 +1818,16 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
       typed |= p.Takes != PlainType::None;
       bound[i] = given[i];
     }
-    if (i == slots && (!typed || TypesPlain(function.Where))) return;
+    for (std::size_t left = count; left < slots; ++left) {
+      typed |= shape.Parameters[left].Takes != PlainType::None;
+    }
+    if (i == count && (!typed || TypesPlain(function.Where))) {
+      for (; i < slots; ++i) {
+        bound[i] = Evaluate(*shape.Parameters[i].Default, *function.Defining(),
+                            EvalContext{function.Where});
+      }
+      return;
+    }
   }
   auto display = [&function] { return CallShown(function); };
   bool held[kBoundSlots] = {};
