@@ -298,7 +298,9 @@ class ArithmeticExpr final : public TreeExpr {
         right_slot_(right->OwnSlot()) {
     if (Op == BinOp::Add && node.AssignsBack) back_ = level.Candidates(node.A->Name);
     if (Op == BinOp::Add) entry_.Plan(node, &level);
-    finishes_ = left->Finishes() || right->Finishes();
+    // Its own error (a division by zero, a text too long) ends as a completion through Finish.
+    finishes_ = true;
+    calls_ = left->Calls() || right->Calls();
   }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
@@ -317,15 +319,7 @@ class ArithmeticExpr final : public TreeExpr {
     }
   }
   bool Num(Env& env, double& number, Value& value) const override {
-    Count();
-    double a, b;
-    if (!Operand(left_, left_slot_, env, a, value)) [[unlikely]]
-      return LeftOther(env, number, value);
-    if (!Operand(right_, right_slot_, env, b, value)) [[unlikely]]
-      return RightOther(a, number, value);
-    if (Arithmetic<Op>(a, b, number)) [[likely]]
-      return true;
-    return Numbers(a, b, number, value);
+    return Compute<false>(env, number, value);
   }
   bool Test(Env& env) const override {
     double number;
@@ -333,33 +327,66 @@ class ArithmeticExpr final : public TreeExpr {
     if (Num(env, number, value)) return number != 0 && number == number;
     return value.IsBool() ? value.AsBool() : Values::Truthy(value);
   }
-  // Over an operand that finishes: its error completion ends this node's too.
+  // As Into, but the operator's own error, and one an operand threw placed, end as a completion
+  // here; over an operand that calls, its error completion ends this node's too.
   Completion Finish(Env& env, Value& out) const override {
-    if (!finishes_) {
-      Into(env, out);
+    try {
+      double number;
+      Value value;
+      if (!calls_) {
+        if (Compute<true>(env, number, value)) {
+          out = Value::Number(number);
+          return Completion::Normal;
+        }
+      } else if (!Operands(env, number, value)) [[unlikely]] {
+        return Completion::Error;
+      }
+      if (value.IsUnset()) [[unlikely]]
+        return Completion::Error;
+      out = std::move(value);
       return Completion::Normal;
+    } catch (WendrilException& error) {
+      // One an operand left unplaced (a limit at its step) is placed by the statement.
+      if (!error.HasLocation()) throw;
+      return TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
     }
+  }
+
+ private:
+  // `Raising`: an error of the operator is placed here and left waiting (for Finish), the value
+  // unset, which no operator gives; else it is thrown on.
+  template <bool Raising>
+  [[gnu::always_inline]] bool Compute(Env& env, double& number, Value& value) const {
+    Count();
+    double a, b;
+    if (!Operand(left_, left_slot_, env, a, value)) [[unlikely]]
+      return LeftOther<Raising>(env, number, value);
+    if (!Operand(right_, right_slot_, env, b, value)) [[unlikely]]
+      return RightOther<Raising>(a, number, value);
+    if (Arithmetic<Op>(a, b, number)) [[likely]]
+      return true;
+    return Numbers<Raising>(a, b, number, value);
+  }
+  // Over an operand that calls: the operands through Finish, then the operator, its result in
+  // `value` (unset when it raised); false when an operand ended in an error completion.
+  [[gnu::noinline]] bool Operands(Env& env, double& number, Value& value) const {
     Count();
     Value left;
     Value right;
     if (left_->Finish(env, left) == Completion::Error) [[unlikely]]
-      return Completion::Error;
+      return false;
     if (right_->Finish(env, right) == Completion::Error) [[unlikely]]
-      return Completion::Error;
-    double number;
+      return false;
     if (left.IsNumber() && right.IsNumber() &&
         Arithmetic<Op>(left.AsNumber(), right.AsNumber(), number)) {
-      out = Value::Number(number);
-      return Completion::Normal;
+      value = Value::Number(number);
+      return true;
     }
-    Value value;
-    out = General(left, right, number, value, left.IsNumber() ? nullptr : &env)
-              ? Value::Number(number)
-              : std::move(value);
-    return Completion::Normal;
+    if (General<true>(left, right, number, value, left.IsNumber() ? nullptr : &env)) {
+      value = Value::Number(number);
+    }
+    return true;
   }
-
- private:
   [[gnu::always_inline]] static bool Operand(const TreeExpr* operand, std::int32_t slot, Env& env,
                                              double& number, Value& value) {
     if (slot >= 0) {
@@ -373,24 +400,38 @@ class ArithmeticExpr final : public TreeExpr {
     return operand->Num(env, number, value);
   }
   // The left side not a number (in `value`): the right side, then the general operator.
+  template <bool Raising>
   [[gnu::noinline]] bool LeftOther(Env& env, double& number, Value& value) const {
     const Value left = std::move(value);
     double b;
     Value right;
     if (Operand(right_, right_slot_, env, b, right)) right = Value::Number(b);
-    return General(left, right, number, value, &env);
+    return General<Raising>(left, right, number, value, &env);
   }
   // The right side not a number (in `value`).
+  template <bool Raising>
   [[gnu::noinline]] bool RightOther(double a, double& number, Value& value) const {
     const Value right = std::move(value);
-    return General(Value::Number(a), right, number, value);
+    return General<Raising>(Value::Number(a), right, number, value);
   }
-  // Two numbers whose result the doubles do not give exactly (or a zero divisor).
+  // Two numbers whose result the doubles do not give exactly (or a zero divisor, the one error
+  // two numbers raise: made here without the throw for Finish).
+  template <bool Raising>
   [[gnu::noinline]] bool Numbers(double a, double b, double& number, Value& value) const {
-    return General(Value::Number(a), Value::Number(b), number, value);
+    if constexpr (Raising && (Op == BinOp::Divide || Op == BinOp::Modulo ||
+                              Op == BinOp::FloorModulo || Op == BinOp::FloorDivide)) {
+      if (b == 0) {
+        WendrilException error = blocks_.Owner().DivisionByZero(node_, blocks_.Context());
+        TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
+        value = Value::Unset();
+        return false;
+      }
+    }
+    return General<Raising>(Value::Number(a), Value::Number(b), number, value);
   }
   // `env` given for a left side that is no number: `$s = $s + piece` may grow the variable's
   // own value then.
+  template <bool Raising>
   bool General(const Value& left, const Value& right, double& number, Value& value,
                Env* env = nullptr) const {
     try {
@@ -403,6 +444,15 @@ class ArithmeticExpr final : public TreeExpr {
             node_, left, right, blocks_.EntryBack(*env, entry_, node_, &right), blocks_.Context());
       } else {
         value = blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+      }
+    } catch (WendrilException& error) {
+      if constexpr (Raising) {
+        TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
+        value = Value::Unset();
+        return false;
+      } else {
+        Placement::Node(error, node_, &blocks_.From());
+        throw;
       }
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
@@ -978,6 +1028,7 @@ class RunCall : public CallExpr {
   template <class... Args>
   explicit RunCall(Args&&... args) : CallExpr(std::forward<Args>(args)...) {
     this->finishes_ = true;
+    this->calls_ = true;
   }
   Value Eval(Env& env) const override {
     Value out;

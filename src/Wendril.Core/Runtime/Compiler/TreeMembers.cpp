@@ -261,6 +261,9 @@ class MethodCall final : public TreeExpr {
         target_(target),
         arguments_(arguments),
         visible_(level.VisibleFor(node)) {
+    // A built-in's error, and a record method's tree's completion, end through Finish.
+    finishes_ = true;
+    calls_ = true;
     if (node.AssignsBack) back_ = level.Candidates(node.A->Name);
     entry_.Plan(node, &level);
   }
@@ -269,58 +272,82 @@ class MethodCall final : public TreeExpr {
   Value Eval(Env& env) const override {
     Count();
     Value target = target_->Eval(env);
-    // The slot the receiver came from, which the store after this call writes: the innermost
-    // one that is set, as reads and stores both pick it.
-    const Value* stored_back = nullptr;
-    for (std::int32_t slot : back_) {
-      if (!env.Slots[slot].IsUnset()) {
-        stored_back = &env.Slots[slot];
-        break;
-      }
-    }
+    const Value* stored_back = StoredBack(env);
     try {
-      Interpreter& owner = blocks_.Owner();
-      if (node_.NamedValues) return ByName(env, target, stored_back);
-      // A method a record's type declares answers first, as the interpreter's search finds it,
-      // unless an extend block could come before it. A private one is guarded first, before its
-      // arguments, as the interpreter's call guards it.
-      Record* record = nullptr;
-      if (ScriptTypes::DirectMethod* known = Known(target, record)) {
-        if (known_.Guarded) [[unlikely]] {
-          owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
-        }
-        return Declared(env, std::move(target), *record, *known->Method, stored_back, known);
-      }
-      if (const Syntax::MarkupElement* element =
-              owner.OwnRecordMethod(target, node_, &blocks_.From(), record)) {
-        if (record->Type().HasPrivate()) {
-          owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
-        }
-        return Declared(env, std::move(target), *record, *element, stored_back, nullptr);
-      }
-      const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
-      if (!method || (method->Parsed && node_.BareArguments)) {
-        // Arguments read as written, or the interpreter's search: it evaluates them.
-        TreeArguments<N> given(arguments_, env, &visible_);
-        return method ? owner.CallResolved(*method, target, node_, *env.In, blocks_.Context(),
-                                           &given, stored_back)
-                      : owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
-                                           stored_back);
-      }
-      // The interpreter evaluates them here too: after finding the method.
-      std::array<Value, N> values;
-      for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
-      TreeArguments<N> held(arguments_, env, &visible_, &values);
-      // An entry the result goes back into is found once the values are made.
-      if (node_.AssignsBackEntry) stored_back = blocks_.EntryBack(env, entry_, node_);
-      return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), N),
-                              held, *env.In, blocks_.Context(), stored_back);
+      return Called(env, std::move(target), stored_back, nullptr);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+  // As Eval, but the method's error (a built-in's, or a record method's tree's completion) ends
+  // as a completion, placed here, rather than thrown through the statement.
+  Completion Finish(Env& env, Value& out) const override {
+    Count();
+    Value target = target_->Eval(env);
+    const Value* stored_back = StoredBack(env);
+    try {
+      bool raised = false;
+      Value result = Called(env, std::move(target), stored_back, &raised);
+      if (raised) [[unlikely]]
+        return Completion::Error;
+      out = std::move(result);
+      return Completion::Normal;
+    } catch (WendrilException& error) {
+      return TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
   }
 
  private:
+  // The slot the receiver came from, which the store after this call writes: the innermost
+  // one that is set, as reads and stores both pick it.
+  [[gnu::always_inline]] const Value* StoredBack(Env& env) const {
+    for (std::int32_t slot : back_) {
+      if (!env.Slots[slot].IsUnset()) return &env.Slots[slot];
+    }
+    return nullptr;
+  }
+  // The call, once the receiver is known. `raised`: where a record method's tree ending in an
+  // error completion leaves it waiting (true), for Finish; null to throw it on.
+  Value Called(Env& env, Value target, const Value* stored_back, bool* raised) const {
+    Interpreter& owner = blocks_.Owner();
+    if (node_.NamedValues) return ByName(env, target, stored_back);
+    // A method a record's type declares answers first, as the interpreter's search finds it,
+    // unless an extend block could come before it. A private one is guarded first, before its
+    // arguments, as the interpreter's call guards it.
+    Record* record = nullptr;
+    if (ScriptTypes::DirectMethod* known = Known(target, record)) {
+      if (known_.Guarded) [[unlikely]] {
+        owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+      }
+      return Declared(env, std::move(target), *record, *known->Method, stored_back, known, raised);
+    }
+    if (const Syntax::MarkupElement* element =
+            owner.OwnRecordMethod(target, node_, &blocks_.From(), record)) {
+      if (record->Type().HasPrivate()) {
+        owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+      }
+      return Declared(env, std::move(target), *record, *element, stored_back, nullptr, raised);
+    }
+    const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
+    if (!method || (method->Parsed && node_.BareArguments)) {
+      // Arguments read as written, or the interpreter's search: it evaluates them.
+      TreeArguments<N> given(arguments_, env, &visible_);
+      return method ? owner.CallResolved(*method, target, node_, *env.In, blocks_.Context(), &given,
+                                         stored_back)
+                    : owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
+                                         stored_back);
+    }
+    // The interpreter evaluates them here too: after finding the method.
+    std::array<Value, N> values;
+    for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
+    TreeArguments<N> held(arguments_, env, &visible_, &values);
+    // An entry the result goes back into is found once the values are made.
+    if (node_.AssignsBackEntry) stored_back = blocks_.EntryBack(env, entry_, node_);
+    return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), N), held,
+                            *env.In, blocks_.Context(), stored_back);
+  }
   // The record's own method: its arguments evaluated in order into the frame its body takes
   // (the arguments, `this`, then the body's own slots), then its tree entered straight when its
   // body was compiled for the type's fields and proved hot; else the call without a receiver
@@ -329,7 +356,7 @@ class MethodCall final : public TreeExpr {
   // `known`: the entry this site met the record's type with last. The receiver moves into the
   // frame, which holds it for the rest of the call.
   Value Declared(Env& env, Value&& receiver, Record& record, const Syntax::MarkupElement& element,
-                 const Value* stored_back, ScriptTypes::DirectMethod* known) const {
+                 const Value* stored_back, ScriptTypes::DirectMethod* known, bool* raised) const {
     Frame frame;
     Value* cells = frame.Cells();
     for (std::size_t i = 0; i < N; ++i) {
@@ -370,8 +397,11 @@ class MethodCall final : public TreeExpr {
             returned ? (returned->Finish(callee, result) == Completion::Error ? Completion::Error
                                                                               : Completion::Return)
                      : RunTree(method->Statements(), callee);
-        if (flow == Completion::Error) [[unlikely]]
-          TreeCompile::RaiseOn();
+        if (flow == Completion::Error) [[unlikely]] {
+          if (!raised) TreeCompile::RaiseOn();
+          *raised = true;
+          return Value();
+        }
         if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
           OutsideLoop(flow, *direct->From);
         }

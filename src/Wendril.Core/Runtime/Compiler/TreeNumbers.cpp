@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -50,11 +51,6 @@ constexpr std::size_t kOuters = TreeCompile::kOuterReads;
 // What one call on doubles may take of the C++ stack, at most.
 constexpr std::size_t kFrameBytes = 1024;
 
-// Leaves the run on doubles; `Deep` when it was the depth.
-struct Undo {
-  bool Deep = false;
-};
-
 thread_local std::int32_t t_off = 0;
 
 }  // namespace
@@ -80,10 +76,27 @@ struct NumberTables {
 
 struct NumberRun {
   NumberRun(Interpreter& owner, std::int32_t depth, std::int32_t limit)
-      : Owner(owner), Depth(depth), Limit(limit) {}
+      : Owner(owner), Depth(depth), Limit(limit), Start(depth) {}
   Interpreter& Owner;
   std::int32_t Depth;
   std::int32_t Limit;
+  // The depth of the run's own body.
+  std::int32_t Start;
+  // What can't finish on doubles undoes the run without unwinding: the node marks the run
+  // undone and gives 0, and the rest of the body runs on to its end with no call entered (the
+  // depth limit now stops each), which can change nothing the caller keeps. `Deep`: the undo
+  // was the depth's, or came inside a call the run made.
+  bool Undone = false;
+  bool Deep = false;
+  [[gnu::noinline]] double Undo(bool deep = false) {
+    if (!Undone) {
+      Undone = true;
+      Deep = deep || Depth > Start;
+      Limit = std::numeric_limits<std::int32_t>::min();
+      Budget = std::numeric_limits<std::int64_t>::max();
+    }
+    return 0;
+  }
   // The values of the outer variables the body reads (`Outer`), read when the run started (a
   // callback's when its method did).
   const double* Outers = nullptr;
@@ -196,8 +209,10 @@ class NumberBody final : public CompiledNode {
       }
       const bool passed = item->Test->Test(frame);
       if (item->Is == Kind::Require) {
-        if (!passed) [[unlikely]]
-          throw Undo{};
+        if (!passed) [[unlikely]] {
+          result = run.Undo();
+          break;
+        }
         continue;
       }
       if (!passed) {
@@ -214,6 +229,9 @@ class NumberBody final : public CompiledNode {
     NumberFrame frame{slots, run, table, last_steps_};
     const Value result =
         test_ ? Value::Boolean(last_->Test(frame)) : Value::Number(last_->Num(frame));
+    // Undone: the caller runs it the tree's way, which counts its steps.
+    if (run.Undone) [[unlikely]]
+      return result;
     run.Owner.Steps(frame.Steps, nullptr, nullptr);
     return result;
   }
@@ -250,14 +268,14 @@ constexpr std::int64_t kMostCollected = std::int64_t{1} << 30;
 class NumberNode : public NumberExpr {
  public:
   using NumberExpr::NumberExpr;
-  bool Test(NumberFrame&) const override { throw Undo{}; }
+  bool Test(NumberFrame& frame) const override { return frame.Run.Undo() != 0; }
 };
 
 // A test node: read only where a test stands.
 class TestNode : public NumberExpr {
  public:
   using NumberExpr::NumberExpr;
-  double Num(NumberFrame&) const override { throw Undo{}; }
+  double Num(NumberFrame& frame) const override { return frame.Run.Undo(); }
 };
 
 // A parameter, or a local a store before gave its value.
@@ -300,7 +318,7 @@ class Arithmetic final : public NumberNode {
     const double b = right_->Num(frame);
     double out;
     if (!PlainNumbers::Arithmetic<Op>(a, b, out)) [[unlikely]]
-      throw Undo{};
+      return frame.Run.Undo();
     return out;
   }
 
@@ -318,7 +336,7 @@ class LocalArithmetic final : public NumberNode {
   double Num(NumberFrame& frame) const override {
     double out;
     if (!constant_.Apply<Op>(frame.Slots[slot_], out)) [[unlikely]]
-      throw Undo{};
+      return frame.Run.Undo();
     return out;
   }
 
@@ -423,7 +441,7 @@ class Call final : public NumberNode {
     NumberRun& run = frame.Run;
     // The interpreter's depth limit and the stack's, in one compare.
     if (run.Depth >= run.Limit) [[unlikely]]
-      throw Undo{true};
+      return run.Undo(true);
     ++run.Depth;
     const double result = callee.Body->Run(slots, run, callee);
     --run.Depth;
@@ -476,7 +494,7 @@ class MatchValue final : public NumberNode {
         return arm.Value->Num(frame);
       }
     }
-    throw Undo{};
+    return frame.Run.Undo();
   }
 
  private:
@@ -961,11 +979,13 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
     table.Body = &body;
     try {
       out = body.Run(numbers, run, table);
-      collected = run.Collected;
-      return NumberCall::Done;
     } catch (...) {
       return NumberCall::Tree;
     }
+    if (run.Undone) [[unlikely]]
+      return NumberCall::Tree;
+    collected = run.Collected;
+    return NumberCall::Done;
   }
   // The deepest call the stack left takes, reserve kept, as one depth.
   const std::size_t room = (StackThread::StackLeft() - TreeCompile::kStackReserve) / kFrameBytes;
@@ -979,27 +999,31 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   if (!table) return NumberCall::Tree;
   try {
     out = body.Run(numbers, run, *table);
-    collected = run.Collected;
-    return NumberCall::Done;
-  } catch (const Undo& undo) {
-    // Undone inside a call it made: the tree's rerun would make that call
-    // again and undo again, once per level, so the rerun stays off doubles.
-    return undo.Deep || run.Depth > depth + 1 ? NumberCall::TreeOnly : NumberCall::Tree;
   } catch (...) {
     return NumberCall::TreeOnly;
   }
+  // Undone inside a call it made: the tree's rerun would make that call
+  // again and undo again, once per level, so the rerun stays off doubles.
+  if (run.Undone) [[unlikely]]
+    return run.Deep ? NumberCall::TreeOnly : NumberCall::Tree;
+  collected = run.Collected;
+  return NumberCall::Done;
 }
 
 }  // namespace
 
 void NumberRun::Renew() {
-  if (!Owner.ChecksPassing(Pending + Collected + kRenewal)) throw Undo{};
+  if (!Owner.ChecksPassing(Pending + Collected + kRenewal)) {
+    Undo();
+    return;
+  }
   if (Counting) {
     // Passed: they count now without a check.
     Owner.StepsClear(static_cast<std::int32_t>(Collected));
     Collected = 0;
   } else if (Collected >= kMostCollected) {
-    throw Undo{};
+    Undo();
+    return;
   }
   Budget = Owner.StepsBeforeCheck() - Pending;
 }
@@ -1157,11 +1181,15 @@ bool RunAlone(const NumberBody& body, double* slots, const double* outers, Inter
   table.Body = &body;
   try {
     out = body.RunAlone(slots, run, table);
-    return true;
   } catch (...) {
     owner.RewindSteps(mark);
     return false;
   }
+  if (run.Undone) [[unlikely]] {
+    owner.RewindSteps(mark);
+    return false;
+  }
+  return true;
 }
 
 NumbersOff::NumbersOff() { ++t_off; }

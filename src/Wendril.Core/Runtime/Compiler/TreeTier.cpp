@@ -186,6 +186,11 @@ std::atomic<FastLoopPlanner> g_planner{nullptr};
 
 Completion Raise(const WendrilException& error) { return RunState::Raise(error); }
 
+Completion RaiseAt(WendrilException& error, const Module& from, std::int32_t offset) {
+  Interpreter::Located(error, from, offset);
+  return RunState::Raise(error);
+}
+
 WendrilException Raised() { return RunState::TakeRaised(); }
 
 void RaiseOn() { throw Raised(); }

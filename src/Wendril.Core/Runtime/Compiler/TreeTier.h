@@ -76,9 +76,15 @@ class TreeExpr : public Expr {
   // may look at a set slot itself, counting this node, and leave an unset one to `Peek`. A
   // field, not a virtual, so that no node's table grows.
   std::int32_t OwnSlot() const { return own_slot_; }
+  // Whether an error completion `Finish` gives may be a callee's (a call, or a node over one),
+  // not only the node's own (an operator's division by zero, a built-in method's error, placed
+  // at the node): a node over this one takes its value through `Finish` too, rather than as a
+  // number.
+  bool Calls() const { return calls_; }
 
  protected:
   std::int32_t own_slot_ = -1;
+  bool calls_ = false;
 };
 
 // A statement of the tree: runs with the chain state of its list (whether
@@ -122,6 +128,9 @@ class TreeWhileTurns : public CompiledNode {
 namespace TreeCompile {
 // Keeps the error waiting and gives the completion that carries it.
 Completion Raise(const WendrilException& error);
+// An error a node caught from its own work, placed as the statement around it would place it
+// (the file's form recorded; at `offset` of `from` when it has no place yet), then kept waiting.
+Completion RaiseAt(WendrilException& error, const Module& from, std::int32_t offset);
 // The waiting error, taken.
 WendrilException Raised();
 // Throws the waiting error on, at the tree's edge.

@@ -347,6 +347,9 @@ class Interpreter {
   bool TruthDirect(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
                const EvalContext& context);
+  // The error Binary raises for a division of any kind by zero, for a caller that makes it
+  // without the throw.
+  WendrilException DivisionByZero(const ExprPlan& node, const EvalContext& context);
   // A value converted to a type written in a script: a built-in type by the
   // value rules, a declared one (found from the scope) by its shape.
   Value ConvertTo(const Value& value, std::u16string_view type, std::u16string_view what,

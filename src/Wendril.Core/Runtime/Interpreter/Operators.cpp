@@ -168,6 +168,12 @@ bool Interpreter::NativeOperated(BinOp op, const Value& left, const Value& right
   return true;
 }
 
+WendrilException Interpreter::DivisionByZero(const ExprPlan& node, const EvalContext& context) {
+  // Placed at the divisor.
+  const ExprPlan* blame = node.B ? node.B : &node;
+  return Fail(*blame, context, u"Division by zero" + Where(node) + u".", u"Math");
+}
+
 Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
                           const ExprPlan& node, const EvalContext& context) {
   const Value& left = Values::Unwrap(left_in);
@@ -313,10 +319,7 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
     case BinOp::FloorModulo:
     case BinOp::FloorDivide: {
       const double divisor = right.IsNumber() ? right.AsNumber() : Values::ToNumber(right, label());
-      if (divisor == 0) {
-        const ExprPlan* blame = node.B ? node.B : &node;
-        throw Fail(*blame, context, u"Division by zero" + Where(node) + u".", u"Math");
-      }
+      if (divisor == 0) throw DivisionByZero(node, context);
       return arithmetic(ArithOf(op));
     }
     case BinOp::Power:
