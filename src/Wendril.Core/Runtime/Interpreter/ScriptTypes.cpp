@@ -1084,13 +1084,12 @@ WendrilException ScriptTypes::NewError(Scope& scope, const std::optional<std::u1
   const std::shared_ptr<ScriptTypeScope> adapter = ScopeFor(scope);
   const std::u16string name = type_name.value_or(u"Error");
   if (ErrorType* type = ErrorTypes::Find(name, adapter.get())) {
-    auto named = MapObject::Make();
-    if (!blank(message)) named->Set(u"message", Value::Text(*message));
-    if (!cause.IsNull()) named->Set(u"cause", cause);
-    if (named->Count() == 0) {
+    // As the type called with the message and the cause by name, but without their map.
+    const bool told = !blank(message);
+    if (!told && cause.IsNull()) {
       if (auto needs = NeedsFields(*type)) return WendrilException(*needs, u"Argument");
     }
-    return type->Create(nullptr, named);
+    return type->Made(told ? std::move(message) : std::nullopt, cause, nullptr);
   }
   if (auto renamed = ErrorTypes::RenamedMessage(name)) {
     return WendrilException(*renamed, u"Retired");

@@ -137,6 +137,13 @@ std::vector<ErrorField> ErrorType::Fields() {
   return fields;
 }
 
+bool ErrorType::HasFields() {
+  for (ErrorType* t = this; t; t = t->Parent()) {
+    if (!t->own_fields_.empty()) return true;
+  }
+  return false;
+}
+
 bool ErrorType::IsA(std::u16string_view name) {
   for (ErrorType* t = this; t; t = t->Parent()) {
     if (Syntax::TextCase::EqualsIgnoringCase(t->name_, name)) return true;
@@ -201,15 +208,23 @@ WendrilException ErrorType::Create(const Ref<ListObject>& positional, const Ref<
       }
     }
   }
+  return Made(std::move(message), cause, std::move(fields));
+}
 
-  Value record = Value::Object(fields);
-  const std::vector<ErrorField> joined = Fields();
+WendrilException ErrorType::Made(std::optional<std::u16string> message, const Value& cause,
+                                 Ref<MapObject> fields) {
   const ErrorTypeServices& services = ErrorTypeServices::Get();
-  if ((!joined.empty() || !built_in_) && services.MapFields) {
+  // The fields are mapped by the type's shape, which a built-in type without fields lacks.
+  const bool mapped = (!built_in_ || HasFields()) && services.MapFields;
+  // The type's message of an error without one may read them.
+  if (!fields && (mapped || !message)) fields = MapObject::Make();
+  Value record = fields ? Value::Object(fields) : Value();
+  if (mapped) {
     try {
       record = services.MapFields(*this, fields);
     } catch (const WendrilException& shape) {
       if (shape.Type() != u"Shape") throw;
+      const std::vector<ErrorField> joined = Fields();
       std::u16string text = name_ + u"() was given fields that don't fit it:";
       const Value problems = shape.Fields().Get(u"problems");
       for (std::size_t i = 0, n = Values::ListCount(problems); i < n; ++i) {
@@ -251,7 +266,8 @@ WendrilException ErrorType::Create(const Ref<ListObject>& positional, const Ref<
   if (!message) message = MessageFor(*values);
   WendrilException error(std::move(*message), name_, cause_error);
   error.SetDeclared(Ref<ErrorType>(this));
-  error.Fields().SetAll(*values);
+  // No fields: the error holds none (an empty map and none read alike).
+  if (values && values->Count() != 0) error.Fields().SetAll(*values);
   return error;
 }
 

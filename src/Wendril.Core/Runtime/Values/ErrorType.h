@@ -103,11 +103,17 @@ class ErrorType final : public HeapObject, public IWObject {
   std::optional<std::int32_t> Status();
   // The parent's joined fields, then its own.
   std::vector<ErrorField> Fields();
+  // Whether it or a type it extends declares a field (Fields() would not be empty).
+  bool HasFields();
   // The type or a type it extends has that name, ignoring case.
   bool IsA(std::u16string_view name);
 
   // Makes an error of this type from a call's arguments (either may be null).
   WendrilException Create(const Ref<ListObject>& positional, const Ref<MapObject>& named);
+  // As Create given the message (none: the type's own), the cause (null: none) and the other
+  // fields (null: none), as a throw of the type makes its error without a map of them.
+  WendrilException Made(std::optional<std::u16string> message, const Value& cause,
+                        Ref<MapObject> fields);
   // The message of an error made without one.
   std::u16string MessageFor(const MapObject& fields);
   // "message: '...'", or each field as "name: ...".

@@ -4,6 +4,14 @@
 
 namespace Wendril::Core {
 
+Ref<ErrorValue> ErrorValue::MakeKeyed(WendrilException error, const Value* keys,
+                                      std::size_t count) {
+  return MapObject::MakeKeyed<ErrorValue>(
+      keys, count, [&](void* memory, void* tail, std::size_t made) {
+        return ::new (memory) ErrorValue(std::move(error), tail, made, Keyed{});
+      });
+}
+
 void ErrorValue::ListUnshared(std::vector<HeapObject*>& out) const {
   MapObject::ListUnshared(out);
   for (const WendrilException* e = &error_; e != nullptr; e = e->CauseError()) {

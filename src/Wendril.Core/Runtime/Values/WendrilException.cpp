@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorValue.h"
 #include "Wendril.Core/Runtime/Values/Freeing.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NameTable.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -201,17 +202,40 @@ std::u16string WendrilException::ToString() const {
 
 namespace {
 
+// The entries every error's map has, in their order: keyed once for the process by the
+// process's texts of the names, so that a map is made with them at once, without a lookup.
+enum ErrorEntry : std::uint8_t {
+  kType,
+  kMessage,
+  kLine,
+  kColumn,
+  kFile,
+  kStatus,
+  kCause,
+  kEntries
+};
+
+const Value* ErrorKeys() {
+  static const Value keys[kEntries] = {
+      NameTable::Process().Get(u"type"), NameTable::Process().Get(u"message"),
+      NameTable::Process().Get(u"line"), NameTable::Process().Get(u"column"),
+      NameTable::Process().Get(u"file"), NameTable::Process().Get(u"status"),
+      NameTable::Process().Get(u"cause")};
+  return keys;
+}
+
 // One error's map, its cause's map already built.
 Value ErrorMap(const WendrilException& error, Value cause) {
-  auto map = MakeRef<ErrorValue>(error);
-  map->Set(u"type", Value::Text(error.Type()));
-  map->Set(u"message", Value::Text(error.Message()));
-  map->Set(u"line", error.Line() > 0 ? Value::Number(error.Line()) : Value());
-  map->Set(u"column", error.Column() > 0 ? Value::Number(error.Column()) : Value());
-  map->Set(u"file", error.File() ? Value::Text(*error.File()) : Value());
-  const std::optional<std::int32_t> status = ErrorTypes::StatusOf(error);
-  map->Set(u"status", status ? Value::Number(*status) : Value());
-  map->Set(u"cause", std::move(cause));
+  Ref<ErrorValue> map = ErrorValue::MakeKeyed(error, ErrorKeys(), kEntries);
+  map->FreshItem(kType) = Value::Text(error.Type());
+  map->FreshItem(kMessage) = Value::Text(error.Message());
+  if (error.Line() > 0) map->FreshItem(kLine) = Value::Number(error.Line());
+  if (error.Column() > 0) map->FreshItem(kColumn) = Value::Number(error.Column());
+  if (error.File()) map->FreshItem(kFile) = Value::Text(*error.File());
+  if (const std::optional<std::int32_t> status = ErrorTypes::StatusOf(error)) {
+    map->FreshItem(kStatus) = Value::Number(*status);
+  }
+  map->FreshItem(kCause) = std::move(cause);
   if (const MapObject* fields = error.FieldsIfAny()) map->SetAll(*fields);
   return Value::Object(std::move(map));
 }
