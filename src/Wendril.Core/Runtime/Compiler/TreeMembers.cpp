@@ -274,7 +274,7 @@ class MethodCall final : public TreeExpr {
     Value target = target_->Eval(env);
     const Value* stored_back = StoredBack(env);
     try {
-      return Called(env, std::move(target), stored_back, nullptr);
+      return Called(env, target, stored_back, nullptr);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
@@ -287,7 +287,7 @@ class MethodCall final : public TreeExpr {
     const Value* stored_back = StoredBack(env);
     try {
       bool raised = false;
-      Value result = Called(env, std::move(target), stored_back, &raised);
+      Value result = Called(env, target, stored_back, &raised);
       if (raised) [[unlikely]]
         return Completion::Error;
       out = std::move(result);
@@ -308,9 +308,11 @@ class MethodCall final : public TreeExpr {
     }
     return nullptr;
   }
-  // The call, once the receiver is known. `raised`: where a record method's tree ending in an
-  // error completion leaves it waiting (true), for Finish; null to throw it on.
-  Value Called(Env& env, Value target, const Value* stored_back, bool* raised) const {
+  // The call, once the receiver is known (`target`, which a record's own method takes over).
+  // `raised`: where a record method's tree ending in an error completion leaves it waiting
+  // (true), for Finish; null to throw it on. In line in both, as it was in Eval alone.
+  [[gnu::always_inline]] Value Called(Env& env, Value& target, const Value* stored_back,
+                                      bool* raised) const {
     Interpreter& owner = blocks_.Owner();
     if (node_.NamedValues) return ByName(env, target, stored_back);
     // A method a record's type declares answers first, as the interpreter's search finds it,
@@ -399,10 +401,9 @@ class MethodCall final : public TreeExpr {
                      : RunTree(method->Statements(), callee);
         if (flow == Completion::Error) [[unlikely]] {
           if (!raised) TreeCompile::RaiseOn();
+          // One way out, so that the run's end stays in line.
           *raised = true;
-          return Value();
-        }
-        if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
+        } else if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
           OutsideLoop(flow, *direct->From);
         }
         return result;
