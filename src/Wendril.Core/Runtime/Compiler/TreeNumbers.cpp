@@ -76,23 +76,22 @@ struct NumberTables {
 
 struct NumberRun {
   NumberRun(Interpreter& owner, std::int32_t depth, std::int32_t limit)
-      : Owner(owner), Depth(depth), Limit(limit), Start(depth) {}
+      : Owner(owner), Depth(depth), Limit(limit) {}
   Interpreter& Owner;
   std::int32_t Depth;
   std::int32_t Limit;
-  // The depth of the run's own body.
-  std::int32_t Start;
   // What can't finish on doubles undoes the run without unwinding: the node marks the run
   // undone and gives 0, and the rest of the body runs on to its end with no call entered (the
-  // depth limit now stops each), which can change nothing the caller keeps. `Deep`: the undo
-  // was the depth's, or came inside a call the run made.
-  bool Undone = false;
-  bool Deep = false;
+  // depth limit, set below any depth, now stops each), which can change nothing the caller
+  // keeps. `UndoneAt`: the depth it was undone at (past any, when it was the depth's own), set
+  // only then, so that a run that finishes pays for none of it.
+  static constexpr std::int32_t kUndone = std::numeric_limits<std::int32_t>::min();
+  std::int32_t UndoneAt;
+  bool Undone() const { return Limit == kUndone; }
   [[gnu::noinline]] double Undo(bool deep = false) {
-    if (!Undone) {
-      Undone = true;
-      Deep = deep || Depth > Start;
-      Limit = std::numeric_limits<std::int32_t>::min();
+    if (!Undone()) {
+      UndoneAt = deep ? std::numeric_limits<std::int32_t>::max() : Depth;
+      Limit = kUndone;
       Budget = std::numeric_limits<std::int64_t>::max();
     }
     return 0;
@@ -230,7 +229,7 @@ class NumberBody final : public CompiledNode {
     const Value result =
         test_ ? Value::Boolean(last_->Test(frame)) : Value::Number(last_->Num(frame));
     // Undone: the caller runs it the tree's way, which counts its steps.
-    if (run.Undone) [[unlikely]]
+    if (run.Undone()) [[unlikely]]
       return result;
     run.Owner.Steps(frame.Steps, nullptr, nullptr);
     return result;
@@ -982,7 +981,7 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
     } catch (...) {
       return NumberCall::Tree;
     }
-    if (run.Undone) [[unlikely]]
+    if (run.Undone()) [[unlikely]]
       return NumberCall::Tree;
     collected = run.Collected;
     return NumberCall::Done;
@@ -1004,8 +1003,8 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   }
   // Undone inside a call it made: the tree's rerun would make that call
   // again and undo again, once per level, so the rerun stays off doubles.
-  if (run.Undone) [[unlikely]]
-    return run.Deep ? NumberCall::TreeOnly : NumberCall::Tree;
+  if (run.Undone()) [[unlikely]]
+    return run.UndoneAt > depth + 1 ? NumberCall::TreeOnly : NumberCall::Tree;
   collected = run.Collected;
   return NumberCall::Done;
 }
@@ -1185,7 +1184,7 @@ bool RunAlone(const NumberBody& body, double* slots, const double* outers, Inter
     owner.RewindSteps(mark);
     return false;
   }
-  if (run.Undone) [[unlikely]] {
+  if (run.Undone()) [[unlikely]] {
     owner.RewindSteps(mark);
     return false;
   }
