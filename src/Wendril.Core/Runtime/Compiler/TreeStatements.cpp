@@ -885,7 +885,9 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
       // A method's receiver stores its fields its own way (ValueStore::Store doesn't).
       const auto* store = dynamic_cast<const ValueStore*>(general);
       const auto* value = store ? dynamic_cast<const TreeExpr*>(store->Stored()) : nullptr;
-      if (value && value->Finishes() && !level.Owner().Receiver) {
+      // Only over a call: an operator's own error there is rare enough to leave to the
+      // region's store, which keeps its update in line.
+      if (value && value->Calls() && !level.Owner().Receiver) {
         const auto* assign = blocks.Make<StoreAction>(blocks, *statement, *store, *value);
         actions.push_back(assign);
         acting = assign;
