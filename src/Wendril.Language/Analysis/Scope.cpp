@@ -71,6 +71,22 @@ void Scope::AddEntry(uint64_t hash, FewName name) {
   ++table_count_;
 }
 
+Scope::~Scope() {
+  FreeDeclarations();
+  FreeText();
+}
+
+// A monotonic arena frees nothing until it goes; any other resource gets its room back.
+void Scope::FreeDeclarations() {
+  if (declarations_ == inline_declarations_) return;
+  memory_->deallocate(declarations_, declaration_room_ * sizeof(Declaration), alignof(Declaration));
+}
+
+void Scope::FreeText() {
+  if (text_ == inline_text_) return;
+  memory_->deallocate(text_, text_room_ * sizeof(char16_t), alignof(char16_t));
+}
+
 uint32_t Scope::AddText(std::u16string_view name) {
   if (text_size_ + name.size() > text_room_) Grow(declaration_count_, text_size_ + name.size());
   const uint32_t at = text_size_;
@@ -85,6 +101,7 @@ void Scope::Grow(std::size_t declarations, std::size_t text) {
     auto* moved = static_cast<Declaration*>(
         memory_->allocate(room * sizeof(Declaration), alignof(Declaration)));
     std::copy(declarations_, declarations_ + declaration_count_, moved);
+    FreeDeclarations();
     declarations_ = moved;
     declaration_room_ = static_cast<uint32_t>(room);
   }
@@ -93,6 +110,7 @@ void Scope::Grow(std::size_t declarations, std::size_t text) {
     auto* moved =
         static_cast<char16_t*>(memory_->allocate(room * sizeof(char16_t), alignof(char16_t)));
     std::copy(text_, text_ + text_size_, moved);
+    FreeText();
     text_ = moved;
     text_room_ = static_cast<uint32_t>(room);
   }

@@ -45,6 +45,7 @@ class Scope {
   Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory = nullptr);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
+  ~Scope();
 
  private:
   // First, as the lists below are made with it.
@@ -188,6 +189,8 @@ class Scope {
   uint32_t AddText(std::u16string_view name);
   // Room for at least this many declarations and units of text.
   void Grow(std::size_t declarations, std::size_t text);
+  void FreeDeclarations();
+  void FreeText();
   // They keep the names in a short list, read without hashing, until it grows past kFewNames
   // and moves into the table below.
   static constexpr std::size_t kFewNames = 8;
