@@ -107,8 +107,10 @@ class Analyzer {
       return std::u16string_view(a.first) < std::u16string_view(b.first);
     }
   };
-  using ReturnShapes = std::map<int32_t, TypeShape*>;
-  using ParameterShapes = std::map<ParameterKey, TypeShape*, ParameterKeyLess>;
+  // What a run hands the next, in key order, one entry a key: made once a run and read by
+  // a search, so a sorted list serves where a tree would cost a node a key.
+  using ReturnShapes = std::vector<std::pair<int32_t, TypeShape*>>;
+  using ParameterShapes = std::vector<std::pair<ParameterKey, TypeShape*>>;
   using Factory = std::function<std::unique_ptr<Analyzer>()>;
   // The parses of a region's text, by the text in the shared tree and the
   // region kind: the runs over one tree parse each expression once.
@@ -305,6 +307,9 @@ class Analyzer {
   void RecordReturnShape(const Syntax::MarkupElement& fn,
                          const std::vector<TypeShape*>* starting = nullptr);
   ReturnShapes CollectReturnShapes() const;
+  // The result the run before gave the function whose element starts there, or null when
+  // it gave none.
+  TypeShape* const* CarriedReturn(int32_t function_start) const;
   ParameterShapes CollectParameterShapes();
   static bool SameReturns(const ReturnShapes& now, const ReturnShapes& before);
   static bool SameParameters(const ParameterShapes& now, const ParameterShapes& before);

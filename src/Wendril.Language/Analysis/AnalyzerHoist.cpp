@@ -356,8 +356,9 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
       continue;
     }
     if (symbol->Kind == SymbolKind::Function && symbol->Element) {
-      auto carried = return_shapes_.find(symbol->Element->Span.Start);
-      if (carried != return_shapes_.end()) symbol->ReturnShape = carried->second;
+      if (TypeShape* const* carried = CarriedReturn(symbol->Element->Span.Start)) {
+        symbol->ReturnShape = *carried;
+      }
     }
   }
 }

@@ -254,10 +254,11 @@ bool Analyzer::IsEntryFunction(const Symbol& symbol) const {
 }
 
 void Analyzer::CheckEntryFunction() {
-  EntryFunctionName();
+  const std::u16string& name = EntryFunctionName();
   const Symbol* entry = nullptr;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (IsEntryFunction(*symbol)) {
+    // Only a symbol of that name can be the entry: the others are passed over at once.
+    if (symbol->Name == name && IsEntryFunction(*symbol)) {
       entry = symbol;
       break;
     }

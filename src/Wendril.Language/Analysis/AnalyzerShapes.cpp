@@ -191,9 +191,13 @@ TypeShape* Analyzer::ParameterShape(const FunctionParameter& parameter, int32_t 
 TypeShape* Analyzer::InferredParameterShape(const FunctionParameter& parameter,
                                             int32_t function_key) {
   if (parameter.Type || parameter.Default) return nullptr;
-  auto found =
-      parameter_shapes_.find(std::pair<std::u16string_view, int32_t>(parameter.Name, function_key));
-  return found == parameter_shapes_.end() ? nullptr : found->second;
+  const std::pair<std::u16string_view, int32_t> key(parameter.Name, function_key);
+  auto found = std::lower_bound(parameter_shapes_.begin(), parameter_shapes_.end(), key,
+                                [](const auto& entry, const auto& wanted) {
+                                  return ParameterKeyLess()(entry.first, wanted);
+                                });
+  if (found == parameter_shapes_.end() || ParameterKeyLess()(key, found->first)) return nullptr;
+  return found->second;
 }
 
 void Analyzer::NoteCallArgument(std::u16string_view name, int32_t function_start,
@@ -207,9 +211,26 @@ Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {
   for (const Symbol* symbol : analysis_->Symbols) {
     if (symbol->Kind != SymbolKind::Function || symbol->SourcePath() || !symbol->Element) continue;
     if (symbol->ReturnShape && symbol->ReturnShape->Type() == u"any"sv) continue;
-    out.emplace(symbol->Element->Span.Start, symbol->ReturnShape);
+    out.emplace_back(symbol->Element->Span.Start, symbol->ReturnShape);
   }
+  // Functions are declared in document order, so the list is mostly in order already.
+  auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(out.begin(), out.end(), before)) {
+    std::stable_sort(out.begin(), out.end(), before);
+  }
+  // Of the symbols of one element, the first declared stands for it.
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](const auto& a, const auto& b) { return a.first == b.first; }),
+            out.end());
   return out;
+}
+
+TypeShape* const* Analyzer::CarriedReturn(int32_t function_start) const {
+  auto found =
+      std::lower_bound(return_shapes_.begin(), return_shapes_.end(), function_start,
+                       [](const auto& entry, int32_t start) { return entry.first < start; });
+  if (found == return_shapes_.end() || found->first != function_start) return nullptr;
+  return &found->second;
 }
 
 bool Analyzer::SameReturns(const ReturnShapes& now, const ReturnShapes& before) {
@@ -257,8 +278,8 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
       if (!display) display = unified->Display(0);
       return s->Display(0) == *display;
     });
-    // The keys come in order: each goes at the end.
-    out.emplace_hint(out.end(), ParameterKey(key.Name, key.Function),
+    // The keys come in order, each once: each goes at the end.
+    out.emplace_back(ParameterKey(key.Name, key.Function),
                      all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
   }
   return out;

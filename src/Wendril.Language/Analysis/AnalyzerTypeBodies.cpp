@@ -114,9 +114,8 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
     method->Element = child;
     method->Shape = analysis_->New<TypeShape>(u"fn");
     method->Edit().Description = child->Documentation();
-    if (auto carried = return_shapes_.find(child->Span.Start); carried != return_shapes_.end()) {
-      method->ReturnShape = carried->second;
-    }
+    if (TypeShape* const* carried = CarriedReturn(child->Span.Start))
+      method->ReturnShape = *carried;
     method->Edit().Location = SiteOf(method->Span);
     if (const MarkupAttribute* params = child->GetAttribute(u"params"); params && params->Value) {
       method->Parameters = ParseParameters(*params->Value, false);
