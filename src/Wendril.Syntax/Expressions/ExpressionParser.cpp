@@ -14,11 +14,14 @@ using SharedText = ExpressionParser::SharedText;
 int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
 
 // Every statement and root expression asks once; a plain "=" spares the
-// table's search.
+// table's search, and so does a token that does not end in "=", as every
+// assignment spelling does (a closer or a comma after a { } part's expression).
 bool IsAssignment(const Token& token) {
-  return token.Kind == TokenKind::Punctuation &&
-         (ParserCore::Same(token.Text, u"=") ||
-          OperatorTable::AssignmentTexts().Contains(token.Text));
+  if (token.Kind != TokenKind::Punctuation || token.Text.empty() || token.Text.back() != u'=') {
+    return false;
+  }
+  return ParserCore::Same(token.Text, u"=") ||
+         OperatorTable::AssignmentTexts().Contains(token.Text);
 }
 
 ParseResult Done(ParserCore& parser, SharedText text, const ExprPtr* nodes, size_t count) {

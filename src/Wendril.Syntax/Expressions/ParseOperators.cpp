@@ -44,8 +44,19 @@ constexpr Joins kJoins[ParserCore::kLevels] = {
 
 }  // namespace
 
+// In line: every operand of every binary operator is read through it.
+[[gnu::always_inline]] inline NodePtr ParserCore::ParseSign() {
+  const Token& token = Peek();
+  if (IsPunct(token, u"-") || IsPunct(token, u"+")) return ParseSigned();
+  NodePtr base = ParseOperand(true);
+  if (CurrentLevel() != 14) return base;
+  return ParsePowerOf(base);
+}
+
 NodePtr ParserCore::ParseExpression() {
-  NodePtr node = ParseConditional();
+  // ParseConditional's test in line: most expressions are no conditional.
+  NodePtr node = ParseBinary(3);
+  if (CurrentLevel() == 2) node = ParseConditionalRest(node);
   if (CurrentLevel() == 1) return ParseCatch(node);
   return node;
 }
@@ -84,6 +95,10 @@ NodePtr ParserCore::ParseCatch(NodePtr expression) {
 NodePtr ParserCore::ParseConditional() {
   NodePtr condition = ParseBinary(3);
   if (CurrentLevel() != 2) return condition;
+  return ParseConditionalRest(condition);
+}
+
+NodePtr ParserCore::ParseConditionalRest(NodePtr condition) {
   Advance();
   // Both branches may hold conditionals, so both count as nesting.
   if (!Enter()) return condition;
@@ -119,6 +134,10 @@ NodePtr ParserCore::ParseBinary(int lowest) {
       level < lowest || level > loosest || kJoins[level] == Joins::Nothing) {
     return left;
   }
+  return JoinBinary(left, lowest, loosest);
+}
+
+NodePtr ParserCore::JoinBinary(NodePtr left, int lowest, int loosest) {
   // An equality after another is reported (once per run); a run of ordering
   // comparisons gathers into one chain.
   const Token* first_equality = nullptr;
@@ -279,7 +298,7 @@ NodePtr ParserCore::ParseNot() {
   return node;
 }
 
-NodePtr ParserCore::ParseSign() {
+NodePtr ParserCore::ParseSigned() {
   const Token& token = Peek();
   if (IsPunct(token, u"-")) {
     const Token& number = Peek(1);
@@ -301,19 +320,14 @@ NodePtr ParserCore::ParseSign() {
       return ParsePowerOf(base);
     }
   }
-  if (IsPunct(token, u"-") || IsPunct(token, u"+")) {
-    const Token& sign = Advance();
-    if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
-    NodePtr operand = ParseSign();
-    Leave();
-    auto node = Make<UnaryNode>(Between(sign.Span.Start, EndOf(*operand)));
-    node->Operator = sign.Text == u"-" ? u"-" : u"+";
-    node->Operand = operand;
-    return node;
-  }
-  NodePtr base = ParseOperand(true);
-  if (CurrentLevel() != 14) return base;
-  return ParsePowerOf(base);
+  const Token& sign = Advance();
+  if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
+  NodePtr operand = ParseSign();
+  Leave();
+  auto node = Make<UnaryNode>(Between(sign.Span.Start, EndOf(*operand)));
+  node->Operator = sign.Text == u"-" ? u"-" : u"+";
+  node->Operand = operand;
+  return node;
 }
 
 NodePtr ParserCore::ParsePowerOf(NodePtr base) {

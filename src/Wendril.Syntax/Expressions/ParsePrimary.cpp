@@ -27,15 +27,6 @@ bool EndsThrowPunct(const Token& token) {
 
 }  // namespace
 
-// Every recursion of the parser but signs, nots and conditionals passes
-// through here, so this is where nesting is counted.
-NodePtr ParserCore::ParsePrimary() {
-  if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
-  NodePtr node = ParsePrimaryBody();
-  Leave();
-  return node;
-}
-
 NodePtr ParserCore::ParsePrimaryBody() {
   const Token& token = Peek();
   switch (token.Kind) {

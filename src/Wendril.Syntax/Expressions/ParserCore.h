@@ -148,17 +148,42 @@ class ParserCore {
   // and power by their own.
   NodePtr ParseExpression();
   NodePtr ParseConditional();
+  // The conditional after its test, the "?" current.
+  NodePtr ParseConditionalRest(NodePtr condition);
   NodePtr ParseBinary(int lowest);
+  // ParseBinary's loop over the operators that join `left`, the first one current.
+  [[gnu::noinline]] NodePtr JoinBinary(NodePtr left, int lowest, int loosest);
   NodePtr ParseNullFallback() { return ParseBinary(3); }
   NodePtr ParseRange() { return ParseBinary(10); }
   NodePtr ParseNot();
   NodePtr ParseSign();
+  // A "-" or "+" and its operand, the sign current.
+  NodePtr ParseSigned();
   NodePtr ParsePowerOf(NodePtr base);
 
   // Primaries and postfix links.
-  NodePtr ParsePrimary();
+  // Every recursion of the parser but signs, nots and conditionals passes
+  // through here, so this is where nesting is counted. In line, as ParseOperand.
+  NodePtr ParsePrimary() {
+    if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
+    NodePtr node = ParsePrimaryBody();
+    Leave();
+    return node;
+  }
   NodePtr ParsePostfix(NodePtr node, bool casts);
-  NodePtr ParseOperand(bool casts) { return ParsePostfix(ParsePrimary(), casts); }
+  NodePtr ParseOperand(bool casts) {
+    NodePtr primary = ParsePrimary();
+    // Only a word ("as") or a punctuation starting with one of "-.?[(" may continue a chain,
+    // as ParsePostfix's first look finds: most operands end here without its call.
+    const Token& next = Peek();
+    if (next.Kind == TokenKind::Identifier) return ParsePostfix(primary, casts);
+    if (next.Kind != TokenKind::Punctuation || next.Text.empty()) return primary;
+    const char16_t first = next.Text[0];
+    if (first != u'-' && first != u'.' && first != u'?' && first != u'[' && first != u'(') {
+      return primary;
+    }
+    return ParsePostfix(primary, casts);
+  }
 
   // Node lists are gathered on one stack shared by the whole parse (nested
   // lists push and take above their parent's items), then copied into the

@@ -210,13 +210,51 @@ int32_t Lexer::SkipTrivia() {
 }
 
 Token Lexer::NextToken() {
-  // Most tokens follow a space or two and no comment: skip those here, in
-  // locals, so the loop keeps them in registers.
-  int32_t at = Position;
-  while (at < End && Text[at] == u' ') ++at;
-  Position = at;
+  // Most tokens follow a space or two and start with an ASCII unit that alone decides the
+  // reading: those are read here, in locals, so the loops keep them in registers. White space
+  // other than a space, "/" (which may start a comment) and the rest are kStarts' Other, read
+  // apart with the trivia and the end.
+  const char16_t* const text = Text.data();
+  const int32_t stop = End;
+  int32_t start = Position;
+  while (start < stop && text[start] == u' ') ++start;
+  Position = start;
+  if (start >= stop) return ReadAfterSpaces();
+  const char16_t c = text[start];
+  if (c >= 128) return ReadAfterSpaces();
+  switch (kStarts.Of[c]) {
+    case Starts::Operator: {
+      const int32_t length = Tables().by_first[c].Match(Text, start, stop);
+      return length > 0 ? Make(TokenKind::Punctuation, start, start + length) : ReadError(start);
+    }
+    case Starts::Sigil: {
+      // Variables and commands are the commonest tokens after punctuation; a sigil
+      // without a name is an operator's first unit or an error.
+      int32_t name_start = start + 1;
+      const int32_t end = SigilNameEnd(start, name_start);
+      if (end < 0) return ReadOperatorOrError(start);
+      return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
+                  std::u16string_view(text + name_start, end - name_start));
+    }
+    case Starts::Letter:
+      return ReadWord(start, false);
+    case Starts::Digit:
+      return ReadWord(start, true);
+    case Starts::Quote:
+      return ReadString(start);
+    case Starts::Other:
+      break;
+  }
+  return ReadAfterSpaces();
+}
+
+// NextToken's reading of what its one look does not decide: trivia, the end, the literals
+// whose start depends on the token before, text blocks, and units past ASCII.
+Token Lexer::ReadAfterSpaces() {
   const int32_t unclosed_comment =
-      at < End && (Text[at] == u'/' || ScanChars::IsWhiteSpace(Text[at])) ? SkipTrivia() : -1;
+      Position < End && (Text[Position] == u'/' || ScanChars::IsWhiteSpace(Text[Position]))
+          ? SkipTrivia()
+          : -1;
   if (unclosed_comment >= 0) {
     Token token = Make(TokenKind::EndOfInput, unclosed_comment, End, TokenText());
     token.SetAdvice(TokenText(u"This comment is missing its closing */."));
@@ -226,31 +264,8 @@ Token Lexer::NextToken() {
 
   const int32_t start = Position;
   const char16_t c = Text[start];
-  if (c < 128) {
-    switch (kStarts.Of[c]) {
-      case Starts::Operator: {
-        const int32_t length = Tables().by_first[c].Match(Text, start, End);
-        return length > 0 ? Make(TokenKind::Punctuation, start, start + length) : ReadError(start);
-      }
-      case Starts::Sigil: {
-        // Variables and commands are the commonest tokens after punctuation; a sigil
-        // without a name is an operator's first unit or an error.
-        int32_t name_start = start + 1;
-        const int32_t end = SigilNameEnd(start, name_start);
-        if (end < 0) return ReadOperatorOrError(start);
-        return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
-                    std::u16string_view(Text.data() + name_start, end - name_start));
-      }
-      case Starts::Letter:
-        return ReadWord(start, false);
-      case Starts::Digit:
-        return ReadWord(start, true);
-      case Starts::Quote:
-        return ReadString(start);
-      case Starts::Other:
-        break;
-    }
-  }
+  // After trivia, a unit that NextToken's look decides.
+  if (c < 128 && kStarts.Of[c] != Starts::Other) return NextToken();
 
   if ((c == u'.' || c == u'~') && ValueCanStart()) {
     const int32_t end = FilePathEnd(Text, start, End);

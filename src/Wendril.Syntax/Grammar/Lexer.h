@@ -100,6 +100,7 @@ class Lexer {
   static const WordSet& DurationUnits();
 
  private:
+  [[gnu::noinline]] Token ReadAfterSpaces();
   Token Make(TokenKind kind, int32_t start, int32_t end);
   Token Make(TokenKind kind, int32_t start, int32_t end, TokenText text);
   int32_t SkipTrivia();
