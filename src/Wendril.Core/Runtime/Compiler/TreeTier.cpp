@@ -24,7 +24,10 @@ Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, V
   Value* cells = frame.Cells();
   Env env{&defining, cells, &result, self};
   receiver_.Enter(env);
-  return TreeCompile::Leaving(RunTree(statements_, env));
+  // A call's callers take an error completion (the waiting error) from any compiled block, so
+  // the error goes on without a throw to the caller that can take it: a region's statement
+  // hands it to its try.
+  return RunTree(statements_, env);
 }
 
 Completion TreeMethod::Kept(Scope& defining, Value* slots, std::int32_t available,
@@ -35,7 +38,7 @@ Completion TreeMethod::Kept(Scope& defining, Value* slots, std::int32_t availabl
   }
   for (std::int32_t i = parameters; i < slots_; ++i) slots[i] = Value::Unset();
   Env env{&defining, slots, &result};
-  return TreeCompile::Leaving(RunTree(statements_, env));
+  return RunTree(statements_, env);
 }
 
 TieredBlock::TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback,
