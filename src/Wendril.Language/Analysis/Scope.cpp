@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/TypeShape.h"
-#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language::Analysis {
 
@@ -29,28 +28,18 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
   }
 }
 
-Scope::FewName* Scope::FindFew(std::u16string_view name) {
-  for (std::size_t i = 0; i < few_count_; ++i) {
-    if (few_[i].Size == name.size() && Syntax::UnitScan::SameName(FewText(few_[i]), name))
-      return &few_[i];
-  }
-  return nullptr;
-}
-
 void Scope::SetTypeShape(Language::TypeShape* shape) {
   type_shape_ = shape;
   if (shape && Parent) root_->typed_below_ = true;
 }
 
-Scope::NameEntry* Scope::FindEntry(std::u16string_view name, uint64_t hash) {
+Scope::NameEntry* Scope::FindEntry(const Key& key) {
+  const uint64_t hash = key.Hash();
   const std::size_t mask = table_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     NameEntry& entry = table_[i];
     if (entry.Hash == 0) return nullptr;
-    if (entry.Hash == hash && entry.Name.Size == name.size() &&
-        Syntax::UnitScan::SameName(FewText(entry.Name), name)) {
-      return &entry;
-    }
+    if (entry.Hash == hash && Names(entry.Name, key)) return &entry;
   }
 }
 
@@ -128,22 +117,23 @@ void Scope::ReserveNames(std::pair<std::size_t, std::size_t> room) {
 
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (!symbol) return;
+  const Key key(symbol->Name);
   if (Parent) {
-    const uint32_t bit = BelowBit(symbol->Name);
+    const uint32_t bit = BelowBit(key);
     root_->below_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   const auto index = static_cast<int32_t>(declaration_count_);
-  const std::u16string_view name = symbol->Name;
+  const std::u16string_view name = key.Text;
   int32_t previous = -1;
   if (table_.empty()) {
-    if (FewName* same = FindFew(name)) {
+    if (FewName* same = FindFew(key)) {
       previous = same->Latest;
       same->Latest = index;
       AddDeclaration({symbol, visible_from, previous});
       return;
     }
     if (few_count_ < kFewNames) {
-      few_[few_count_++] = {AddText(name), static_cast<uint32_t>(name.size()), index};
+      few_[few_count_++] = {key.Head, AddText(name), static_cast<uint32_t>(name.size()), index};
       AddDeclaration({symbol, visible_from, previous});
       return;
     }
@@ -152,58 +142,50 @@ void Scope::Declare(Symbol* symbol, int32_t visible_from) {
       AddEntry(Core::TextHash(FewText(few_[i])), few_[i]);
     few_count_ = 0;
   }
-  const uint64_t hash = Core::TextHash(name);
-  if (NameEntry* entry = FindEntry(name, hash)) {
+  if (NameEntry* entry = FindEntry(key)) {
     previous = entry->Name.Latest;
     entry->Name.Latest = index;
   } else {
-    AddEntry(hash, {AddText(name), static_cast<uint32_t>(name.size()), index});
+    AddEntry(key.Hash(), {key.Head, AddText(name), static_cast<uint32_t>(name.size()), index});
   }
   AddDeclaration({symbol, visible_from, previous});
 }
 
-int32_t Scope::LatestOf(std::u16string_view name) const {
-  if (table_.empty()) {
-    const FewName* found = FindFew(name);
-    return found ? found->Latest : -1;
-  }
-  const NameEntry* found = const_cast<Scope*>(this)->FindEntry(name, Core::TextHash(name));
-  return found ? found->Name.Latest : -1;
-}
-
+// Every declaration chained from a name's latest was made under that name: a declared
+// symbol's name is never changed (Symbol::Name), so the chain's names need no comparing.
 template <typename Accept>
-Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) const {
-  for (int32_t i = LatestOf(name); i >= 0; i = declarations_[i].Previous) {
+Symbol* Scope::Own(const Key& key, int32_t offset, Accept accept) const {
+  for (int32_t i = LatestOf(key); i >= 0; i = declarations_[i].Previous) {
     Step();
     const Declaration& d = declarations_[i];
-    // A symbol renamed after it was declared is no longer found by its old name.
-    if (!Syntax::UnitScan::SameName(d.Target->Name, name)) continue;
     if (d.VisibleFrom <= offset && accept(d.Target)) return d.Target;
   }
   return nullptr;
 }
 
 Symbol* Scope::Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const {
+  const Key key(name);
   // Every scope on the way up would miss: the root answers.
-  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
-  return WalkUp(name, offset, with_type_methods);
+  if (OnlyAtRoot(key, with_type_methods)) return root_->AtRoot(key, offset);
+  return WalkUp(key, offset, with_type_methods);
 }
 
-Symbol* Scope::WalkUp(std::u16string_view name, int32_t offset, bool with_type_methods) const {
+Symbol* Scope::WalkUp(const Key& key, int32_t offset, bool with_type_methods) const {
   for (const Scope* scope = this; scope->Parent; scope = scope->Parent) {
     if (with_type_methods && scope->type_shape_) {
-      if (Symbol* const* method = scope->type_shape_->Methods.Find(name)) return *method;
+      if (Symbol* const* method = scope->type_shape_->Methods.Find(key.Text)) return *method;
     }
-    if (Symbol* own = scope->Own(name, offset, [](const Symbol*) { return true; })) return own;
+    if (Symbol* own = scope->Own(key, offset, [](const Symbol*) { return true; })) return own;
   }
   if (with_type_methods && root_->type_shape_) {
-    if (Symbol* const* method = root_->type_shape_->Methods.Find(name)) return *method;
+    if (Symbol* const* method = root_->type_shape_->Methods.Find(key.Text)) return *method;
   }
-  return root_->AtRoot(name, offset);
+  return root_->AtRoot(key, offset);
 }
 
-Symbol* Scope::AtRoot(std::u16string_view name, int32_t offset) const {
-  if (Symbol* own = Own(name, offset, [](const Symbol*) { return true; })) return own;
+Symbol* Scope::AtRoot(const Key& key, int32_t offset) const {
+  if (Symbol* own = Own(key, offset, [](const Symbol*) { return true; })) return own;
+  const std::u16string_view name = key.Text;
   if (DerivedSymbols && (name.find(u'.') != std::u16string_view::npos ||
                          name.find(u'|') != std::u16string_view::npos)) {
     return DerivedSymbols->Lookup(name, offset);
@@ -212,37 +194,40 @@ Symbol* Scope::AtRoot(std::u16string_view name, int32_t offset) const {
 }
 
 Symbol* Scope::LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods) {
-  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
-  return Innermost(offset)->WalkUp(name, offset, with_type_methods);
+  const Key key(name);
+  if (OnlyAtRoot(key, with_type_methods)) return root_->AtRoot(key, offset);
+  return Innermost(offset)->WalkUp(key, offset, with_type_methods);
 }
 
 Symbol* Scope::LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods,
                         InnermostMemo& memo) {
-  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
-  return Innermost(offset, memo)->WalkUp(name, offset, with_type_methods);
+  const Key key(name);
+  if (OnlyAtRoot(key, with_type_methods)) return root_->AtRoot(key, offset);
+  return Innermost(offset, memo)->WalkUp(key, offset, with_type_methods);
 }
 
 Symbol* Scope::LookupVariable(std::u16string_view name, int32_t offset) const {
   auto accept = [](const Symbol* s) {
     return s->Kind != SymbolKind::Function && s->Kind != SymbolKind::Import;
   };
+  const Key key(name);
   for (const Scope* scope = this; scope; scope = scope->Parent) {
-    if (Symbol* own = scope->Own(name, offset, accept)) return own;
+    if (Symbol* own = scope->Own(key, offset, accept)) return own;
   }
   return nullptr;
 }
 
 std::vector<Symbol*> Scope::OwnDeclarations(std::u16string_view name) const {
   std::vector<Symbol*> out;
-  for (int32_t i = LatestOf(name); i >= 0; i = declarations_[i].Previous) {
+  for (int32_t i = LatestOf(Key(name)); i >= 0; i = declarations_[i].Previous) {
     Step();
-    if (declarations_[i].Target->Name == name) out.push_back(declarations_[i].Target);
+    out.push_back(declarations_[i].Target);
   }
   return out;
 }
 
 Symbol* Scope::LatestOwnDeclaration(std::u16string_view name, bool (*accept)(const Symbol*)) const {
-  return Own(name, std::numeric_limits<int32_t>::max(), accept);
+  return Own(Key(name), std::numeric_limits<int32_t>::max(), accept);
 }
 
 std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) const {

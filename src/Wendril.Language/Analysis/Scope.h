@@ -17,6 +17,7 @@
 
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Language/Analysis/Symbol.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 class TypeShape;
@@ -117,23 +118,46 @@ class Scope {
   void Step() const {
     if (Steps) ++*Steps;
   }
+  // A looked-up name as every scope on the way compares it: its head (the length and the
+  // first, middle and last units, the whole of a name of up to three units) is worked out
+  // once, so that a scope's names that differ are passed over by comparing a word, and its
+  // hash is made once, by the first table asked.
+  class Key {
+   public:
+    explicit Key(std::u16string_view text) : Text(text), Head(HeadOf(text)) {}
+    const std::u16string_view Text;
+    const uint64_t Head;
+    uint64_t Hash() const {
+      if (hash_ == 0) hash_ = Core::TextHash(Text);
+      return hash_;
+    }
+
+   private:
+    mutable uint64_t hash_ = 0;
+  };
+  static uint64_t HeadOf(std::u16string_view name) {
+    if (name.empty()) return 0;
+    const uint64_t size = name.size() < 0xFFFF ? name.size() : 0xFFFF;
+    return uint64_t{name.front()} | uint64_t{name[name.size() / 2]} << 16 |
+           uint64_t{name.back()} << 32 | size << 48;
+  }
   // The latest own declaration of the name visible at the offset that passes
   // `accept`.
   template <typename Accept>
-  Symbol* Own(std::u16string_view name, int32_t offset, Accept accept) const;
+  Symbol* Own(const Key& key, int32_t offset, Accept accept) const;
   // Of the scopes in [first, last) that hold the offset, the one whose innermost scope is
   // shortest.
   static Scope* Nearest(std::pmr::vector<Scope*>::const_iterator first,
                         std::pmr::vector<Scope*>::const_iterator last, int32_t offset);
   // Whether the walk up from any scope of the tree can only find the name at the root.
-  bool OnlyAtRoot(std::u16string_view name, bool with_type_methods) const {
+  bool OnlyAtRoot(const Key& key, bool with_type_methods) const {
     if (with_type_methods && (root_->typed_below_ || root_->type_shape_)) return false;
-    return !HasBit(root_->below_, BelowBit(name));
+    return !HasBit(root_->below_, BelowBit(key));
   }
   // Lookup's walk up from this scope, every scope asked.
-  Symbol* WalkUp(std::u16string_view name, int32_t offset, bool with_type_methods) const;
+  Symbol* WalkUp(const Key& key, int32_t offset, bool with_type_methods) const;
   // The root's own answer and, past it, the derived names' resolver: where every walk ends.
-  Symbol* AtRoot(std::u16string_view name, int32_t offset) const;
+  Symbol* AtRoot(const Key& key, int32_t offset) const;
 
   Language::TypeShape* type_shape_ = nullptr;
   // The scope with no parent this one stands in (itself for the root).
@@ -154,16 +178,12 @@ class Scope {
   static bool HasBit(const std::pmr::vector<uint64_t>& bits, uint32_t bit) {
     return (bits[bit / 64] & (uint64_t{1} << (bit % 64))) != 0;
   }
-  // From the length and three characters, so that a lookup pays a few steps
-  // whatever the name's length; names alike in those share a bit, and a shared
-  // bit only costs the walk.
-  static uint32_t BelowBit(std::u16string_view name) {
-    if (name.empty()) return 0;
-    uint32_t h = static_cast<uint32_t>(name.size()) * 0x9E3779B1u;
-    h ^= name.front() * 0x85EBCA6Bu;
-    h ^= name.back() * 0xC2B2AE35u;
-    h ^= name[name.size() / 2] * 0x27D4EB2Fu;
-    return (h ^ (h >> 16)) % (kBelowWords * 64);
+  // From the key's head (the length and three units), so that a lookup pays a few steps
+  // whatever the name's length; names alike in those share a bit, and a shared bit only
+  // costs the walk.
+  static uint32_t BelowBit(const Key& key) {
+    static_assert(kBelowWords * 64 == uint32_t{1} << 13);
+    return static_cast<uint32_t>((key.Head * 0x9E3779B97F4A7C15ull) >> (64 - 13));
   }
 
   // Most scopes (a function's, a loop's, a lambda's) declare a few names of a few units
@@ -195,6 +215,7 @@ class Scope {
   // and moves into the table below.
   static constexpr std::size_t kFewNames = 8;
   struct FewName {
+    uint64_t Head;
     uint32_t Offset;
     uint32_t Size;
     int32_t Latest;
@@ -204,9 +225,16 @@ class Scope {
   std::u16string_view FewText(const FewName& name) const {
     return std::u16string_view(text_ + name.Offset, name.Size);
   }
-  FewName* FindFew(std::u16string_view name);
-  const FewName* FindFew(std::u16string_view name) const {
-    return const_cast<Scope*>(this)->FindFew(name);
+  // Whether the few list's or the table's name is the key's: the heads decide a short name.
+  bool Names(const FewName& name, const Key& key) const {
+    return name.Head == key.Head &&
+           (key.Text.size() <= 3 || Syntax::UnitScan::SameName(FewText(name), key.Text));
+  }
+  FewName* FindFew(const Key& key) {
+    for (std::size_t i = 0; i < few_count_; ++i) {
+      if (Names(few_[i], key)) return &few_[i];
+    }
+    return nullptr;
   }
   // Past the few, the latest declaration of each name (earlier ones chain
   // through Previous): open addressing over the names' seeded hashes (a script
@@ -215,15 +243,22 @@ class Scope {
   struct NameEntry {
     // 0 marks an empty entry: the text hash is never 0.
     uint64_t Hash = 0;
-    FewName Name{0, 0, -1};
+    FewName Name{0, 0, 0, -1};
   };
   std::pmr::vector<NameEntry> table_{memory_};
   std::size_t table_count_ = 0;
-  NameEntry* FindEntry(std::u16string_view name, uint64_t hash);
+  NameEntry* FindEntry(const Key& key);
   // Adds a name the table lacks, its text already in few_text_.
   void AddEntry(uint64_t hash, FewName name);
   // The index of the latest declaration of the name, or -1.
-  int32_t LatestOf(std::u16string_view name) const;
+  int32_t LatestOf(const Key& key) const {
+    if (table_.empty()) {
+      const FewName* found = const_cast<Scope*>(this)->FindFew(key);
+      return found ? found->Latest : -1;
+    }
+    const NameEntry* found = const_cast<Scope*>(this)->FindEntry(key);
+    return found ? found->Name.Latest : -1;
+  }
   // Children are added in source order while the walk goes forward; while that
   // holds, the child at an offset is found by halving.
   bool children_sorted_ = true;

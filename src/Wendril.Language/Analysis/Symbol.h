@@ -99,6 +99,7 @@ class Symbol {
   // still name this symbol's, for the caller to point at copies of its own.
   Symbol* CopyInto(AnalysisArena& arena) const;
 
+  // Never changed once the symbol is declared: a scope finds it by the text it kept then.
   std::u16string Name;
   SymbolKind Kind = SymbolKind::Variable;
   bool IsTypeDeclaration = false;
