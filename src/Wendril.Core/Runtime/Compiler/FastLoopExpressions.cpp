@@ -42,21 +42,51 @@ class WVar final : public WNode<WVar> {
 struct ExprArg {
   const WExpr* E;
   std::int64_t Get(Frame& f) const { return E->W(f); }
+  __int128 Wide(Frame& f) const { return E->Wide(f); }
 };
 struct VarArg {
   std::int32_t V;
   std::int64_t Get(Frame& f) const { return f.Locals[V].W; }
+  __int128 Wide(Frame& f) const { return Get(f); }
 };
 struct ConstArg {
   std::int64_t C;
   std::int64_t Get(Frame&) const { return C; }
+  __int128 Wide(Frame&) const { return C; }
 };
+
+// Whether a 128-bit whole is a double's whole number (at most 2^53): a general operation's zero
+// result is then a negative zero as the doubles' is, where a big operand gives a plain zero.
+inline bool FloatWhole(__int128 x) { return x >= -kExactWhole && x <= kExactWhole; }
 
 template <Op O, bool Checked, class A, class B>
 class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
  public:
   WBinary(A a, B b) : a_(a), b_(b) {}
   std::int64_t W(Frame& f) const override { return Compute(f); }
+  __int128 Wide(Frame& f) const override {
+    if constexpr (Checked && O != Op::Mod && O != Op::FloorMod) {
+      return WideCompute(f);
+    } else {
+      return Compute(f);
+    }
+  }
+  // The sum or product unchecked, in 128 bits: the exact whole a big whole number would hold.
+  __int128 WideCompute(Frame& f) const {
+    const __int128 a = a_.Wide(f);
+    const __int128 b = b_.Wide(f);
+    if constexpr (O == Op::Add) {
+      return a + b;
+    } else if constexpr (O == Op::Sub) {
+      return a - b;
+    } else {
+      const __int128 r = a * b;
+      if (r == 0 && (a < 0 || b < 0) && FloatWhole(a) && FloatWhole(b)) {
+        NegativeZero(this->Loop, this->Site);
+      }
+      return r;
+    }
+  }
   std::int64_t Compute(Frame& f) const {
     const std::int64_t a = a_.Get(f);
     const std::int64_t b = b_.Get(f);
@@ -97,6 +127,39 @@ template <class Node>
 struct InlineArg {
   Node N;
   std::int64_t Get(Frame& f) const { return N.Compute(f); }
+  __int128 Wide(Frame& f) const { return N.WideCompute(f); }
+};
+
+// The remainder of a whole that may pass 2^53 on its way (a product folded back by `%`, as a
+// random number generator's step is): worked out exactly in 128 bits, as the general operator's
+// big whole numbers would, so that the loop neither bails nor leaves its typed locals.
+template <bool Floor>
+inline std::int64_t WideRemainder(__int128 a, std::int64_t b, const WExpr& node) {
+  const std::int64_t r = a == static_cast<std::int64_t>(a)
+                             ? static_cast<std::int64_t>(a) % b
+                             : static_cast<std::int64_t>(a % static_cast<__int128>(b));
+  if (r == 0) {
+    if (a < 0 && FloatWhole(a)) NegativeZero(node.Loop, node.Site);
+    return 0;
+  }
+  if (Floor && (r < 0) != (b < 0)) return r + b;
+  return r;
+}
+
+template <bool Floor>
+class WModWide final : public WNode<WModWide<Floor>> {
+ public:
+  WModWide(const WExpr* a, const WExpr* b) : a_(a), b_(b) {}
+  std::int64_t W(Frame& f) const override {
+    const __int128 a = a_->Wide(f);
+    const std::int64_t b = b_->W(f);
+    if (b == 0) Fail();
+    return WideRemainder<Floor>(a, b, *this);
+  }
+
+ private:
+  const WExpr* a_;
+  const WExpr* b_;
 };
 
 // The remainder by a constant from 2 to 2047, by a multiplication: for
@@ -104,12 +167,25 @@ struct InlineArg {
 template <bool Floor, class A>
 class WModConst final : public WNode<WModConst<Floor, A>> {
  public:
-  WModConst(A a, std::int64_t c)
-      : a_(std::move(a)), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
+  // With `wide`, `a` may pass 2^53 on the way (Wide).
+  WModConst(A a, std::int64_t c, bool wide)
+      : a_(std::move(a)),
+        c_(c),
+        magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1),
+        wide_(wide) {
     this->Bound = static_cast<double>(c - 1);
   }
   std::int64_t W(Frame& f) const override {
-    const std::int64_t a = a_.Get(f);
+    std::int64_t a;
+    if (wide_) {
+      const __int128 exact = a_.Wide(f);
+      if (!(exact > -kExactWhole && exact < kExactWhole)) {
+        return WideRemainder<Floor>(exact, c_, *this);
+      }
+      a = static_cast<std::int64_t>(exact);
+    } else {
+      a = a_.Get(f);
+    }
     const std::uint64_t m =
         a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
     const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
@@ -126,6 +202,7 @@ class WModConst final : public WNode<WModConst<Floor, A>> {
   A a_;
   std::int64_t c_;
   std::uint64_t magic_;
+  bool wide_;
 };
 
 class WNegate final : public WNode<WNegate> {
@@ -666,8 +743,6 @@ class OTemplate final : public OExpr {
     return out.Take();
   }
 
-  // Whole numbers below 2^53 print as their digits; past it, as the number they round to.
-  static constexpr std::int64_t kExactWhole = std::int64_t{1} << 53;
   // Literals up to eight units are kept padded to eight, so each copies as one 16-byte move
   // into a buffer with that much room to spare.
   static constexpr std::size_t kShortLiteral = 8;
@@ -1467,19 +1542,25 @@ WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b, double bound) {
 template <bool Floor>
 WExpr* PlanBuilder::Remainder(const WExpr* a, const WExpr* b, double bound) {
   const auto* c = dynamic_cast<const WConst*>(b);
+  // A dividend that may pass 2^53 is worked out exactly in 128 bits when it stays far below
+  // their end.
+  const bool wide = a->Raw > kMaxWhole && a->Raw < kWideLimit;
   WExpr* out;
   if (c && c->value_ > 1 && c->value_ < 2048) {
     using MulVV = WBinary<Op::Mul, true, VarArg, VarArg>;
     using MulVC = WBinary<Op::Mul, true, VarArg, ConstArg>;
+    const std::int64_t by = c->value_;
     if (const auto* m = dynamic_cast<const MulVV*>(a)) {
-      out = plan_.Make<WModConst<Floor, InlineArg<MulVV>>>(InlineArg<MulVV>{*m}, c->value_);
+      out = plan_.Make<WModConst<Floor, InlineArg<MulVV>>>(InlineArg<MulVV>{*m}, by, wide);
     } else if (const auto* mc = dynamic_cast<const MulVC*>(a)) {
-      out = plan_.Make<WModConst<Floor, InlineArg<MulVC>>>(InlineArg<MulVC>{*mc}, c->value_);
+      out = plan_.Make<WModConst<Floor, InlineArg<MulVC>>>(InlineArg<MulVC>{*mc}, by, wide);
     } else if (const auto* v = dynamic_cast<const WVar*>(a)) {
-      out = plan_.Make<WModConst<Floor, VarArg>>(VarArg{v->var_}, c->value_);
+      out = plan_.Make<WModConst<Floor, VarArg>>(VarArg{v->var_}, by, false);
     } else {
-      out = plan_.Make<WModConst<Floor, ExprArg>>(ExprArg{a}, c->value_);
+      out = plan_.Make<WModConst<Floor, ExprArg>>(ExprArg{a}, by, wide);
     }
+  } else if (wide) {
+    out = plan_.Make<WModWide<Floor>>(a, b);
   } else {
     out = Whole < Floor ? Op::FloorMod : Op::Mod, false > (a, b);
   }
@@ -1494,16 +1575,22 @@ TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b, const ExprPlan* site)
   if (ArithmeticType(op, a.T, b.T) == tWhole && !OnDoubles(site)) {
     out.T = tWhole;
     const double A = a.W->Bound, B = b.W->Bound;
+    // The exact result's magnitude, for a remainder over it (Wide); every value inside stays
+    // under it too.
+    const double RA = a.W->WideBound(), RB = b.W->WideBound();
     WExpr* whole = nullptr;
     switch (op) {
       case BinOp::Add:
         whole = Whole<Op::Add>(a.W, b.W, A + B);
+        whole->Raw = std::max({RA + RB, RA, RB});
         break;
       case BinOp::Subtract:
         whole = Whole<Op::Sub>(a.W, b.W, A + B);
+        whole->Raw = std::max({RA + RB, RA, RB});
         break;
       case BinOp::Multiply:
         whole = Whole<Op::Mul>(a.W, b.W, A * B);
+        whole->Raw = std::max({RA * RB, RA, RB});
         break;
       case BinOp::Modulo:
         whole = Remainder<false>(a.W, b.W, std::min(A, B));

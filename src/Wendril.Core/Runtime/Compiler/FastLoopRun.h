@@ -22,6 +22,10 @@ namespace Wendril::Core::FastLoops {
 constexpr double kMaxWhole = 9007199254740991.0;
 using PlainNumbers::kExact;
 constexpr std::int64_t kWholeLimit = 9007199254740991;
+// 2^53 as a whole: past it a general operation's operand is a big whole number.
+constexpr auto kExactWhole = static_cast<std::int64_t>(kExact);
+// Values of 128-bit whole work stay below this, so that no sum or product of two overflows.
+constexpr double kWideLimit = 4.2535295865117308e37;  // 2^125
 // After this many bails in one run the loop stays on its general statements.
 constexpr std::int32_t kMaxBails = 8;
 // A call on doubles undone (a guard's throw, a sum past 2^53) counts as a bail only this often:
@@ -102,6 +106,13 @@ enum class SetMode : std::uint8_t { Store, Add, Sub };
 class WExpr : public Node {
  public:
   double Bound = kMaxWhole;
+  // Past Bound: the magnitude the exact result may reach (Wide), for a sum or product whose W
+  // checks that it stays within 2^53.
+  double Raw = 0;
+  double WideBound() const { return std::max(Bound, Raw); }
+  // The exact result, which may pass 2^53 where W bails: sums and products worked out in 128
+  // bits (WideBound under kWideLimit), for an operation that brings it back (a remainder).
+  virtual __int128 Wide(Frame& f) const { return W(f); }
   // The operator node this one works out and the loop whose plan holds it, for NegativeZero;
   // null for other whole nodes.
   const ExprPlan* Site = nullptr;

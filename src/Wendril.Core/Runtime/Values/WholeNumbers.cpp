@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "Wendril.Core/Runtime/Values/BigInt.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -32,6 +33,93 @@ bool IsFloatOnlyOperator(ArithOp op) {
       return false;
   }
   return true;
+}
+
+// A whole float or a big whole number within 64 bits, as a 64-bit integer: what the 128-bit
+// path below takes.
+bool TrySmall(const Value& value, std::int64_t& out) {
+  if (value.IsNumber()) {
+    const double d = value.AsNumber();
+    // 2^63 itself is past the range; NaN fails the compare.
+    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
+    out = static_cast<std::int64_t>(d);
+    return static_cast<double>(out) == d;
+  }
+  if (!value.IsBigInt()) return false;
+  mpz_srcptr z = value.As<BigIntObject>()->Get().Raw();
+  if (!mpz_fits_slong_p(z)) return false;
+  out = mpz_get_si(z);
+  return true;
+}
+
+// The normal form of an exact result of at most 127 bits.
+Value SettleWide(__int128 number) {
+  if (number >= -static_cast<__int128>(kExactLimit) &&
+      number <= static_cast<__int128>(kExactLimit)) {
+    return Value::Number(static_cast<double>(static_cast<std::int64_t>(number)));
+  }
+  const bool negative = number < 0;
+  const auto magnitude = static_cast<unsigned __int128>(negative ? -number : number);
+  const std::uint64_t limbs[2] = {static_cast<std::uint64_t>(magnitude),
+                                  static_cast<std::uint64_t>(magnitude >> 64)};
+  BigInt big;
+  mpz_import(big.Raw(), 2, -1, sizeof(std::uint64_t), 0, 0, limbs);
+  if (negative) mpz_neg(big.Raw(), big.Raw());
+  return Value::Object(MakeRef<BigIntObject>(std::move(big)));
+}
+
+// TryExact's rules on operands within 64 bits, whose sums, products and quotients fit 128 bits:
+// no big integer is made but the result's. False where TryExact answers false; the power is
+// left to it.
+bool TryExactSmall(ArithOp op, std::int64_t a, std::int64_t b, bool& exact, Value& result) {
+  const __int128 x = a, y = b;
+  exact = true;
+  switch (op) {
+    case ArithOp::Add:
+      result = SettleWide(x + y);
+      return true;
+    case ArithOp::Subtract:
+      result = SettleWide(x - y);
+      return true;
+    case ArithOp::Multiply:
+      result = SettleWide(x * y);
+      return true;
+    case ArithOp::Power:
+      return false;
+    case ArithOp::Divide:
+    case ArithOp::Remainder:
+    case ArithOp::Modulo:
+    case ArithOp::FloorDivide:
+      break;
+  }
+  if (y == 0) {
+    exact = false;
+    return true;
+  }
+  // Truncated, as the big integers' division is.
+  __int128 q = x / y, rem = x % y;
+  const bool other_sign = rem != 0 && (rem < 0) != (y < 0);
+  switch (op) {
+    case ArithOp::Divide:
+      exact = rem == 0;
+      if (exact) result = SettleWide(q);
+      return true;
+    case ArithOp::Remainder:
+      result = SettleWide(rem);
+      return true;
+    case ArithOp::Modulo:
+      result = SettleWide(other_sign ? rem + y : rem);
+      return true;
+    case ArithOp::FloorDivide:
+      result = SettleWide(other_sign ? q - 1 : q);
+      return true;
+    case ArithOp::Add:
+    case ArithOp::Subtract:
+    case ArithOp::Multiply:
+    case ArithOp::Power:
+      break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -104,6 +192,9 @@ bool TryExact(ArithOp op, const Value& left, const Value& right, Value& result) 
   if (l.IsNumber() && r.IsNumber()) {
     if (IsFloatOnlyOperator(op)) return false;
     if (!Inexact(FloatApply(op, l.AsNumber(), r.AsNumber()))) return false;
+  }
+  if (std::int64_t x, y; TrySmall(l, x) && TrySmall(r, y)) {
+    if (bool exact; TryExactSmall(op, x, y, exact, result)) return exact;
   }
   BigInt a, b;
   if (!TryWhole(l, a) || !TryWhole(r, b)) return false;

@@ -92,6 +92,14 @@ const LoopCase kCases[] = {
     {"a product past 2^53",
      "fn f() {\n  $p = 1\n  for k in 0..70 { $p = $p * 2 }\n  return $p\n}\necho f()\n",
      "1180591620717411303424\n", true, true},
+    {"products past 2^53 that a remainder brings back",
+     "fn f() {\n  $x = 1\n  $s = 0\n  for k in 0..200 {\n"
+     "    $x = ($x * 1103515245 + 12345) % 2147483648\n"
+     "    $y = ($x * 1000000000000 + 7) %% 1000000007\n"
+     "    $s += $x * 998244353 % 1000 + (0 - $x) * 998244353 %% 1000 + $y % 10\n"
+     "    $s += (0 - $k - 1) * 4503599627370496 * 4 % 4\n  }\n  return \"{$x} {$s}\"\n}\n"
+     "echo f()\n",
+     "229119865 200833\n", false, false},
     {"a sum of fractions past 2^53",
      "fn f() {\n  $p = 0.5\n  for k in 0..60 { $p = $p * 2 + 0.5 }\n  return $p\n}\necho f()\n",
      "1152921504606847000\n", true, false},
@@ -268,7 +276,8 @@ TEST(FastLoop, ANegativeZeroTakesItsOperatorToDoublesForTheRestOfTheRun) {
   // next plan on, so a remainder of negatives meeting it every few turns bails once, not until
   // the loop gives up its typed statements.
   const char* const bodies[] = {"$z = (0 - $i) % 7", "$z = (0 - $i) %% 7",
-                                "$z = (3 - $i) * ($i % 4)"};
+                                "$z = (3 - $i) * ($i % 4)",
+                                "$z = (0 - $i) * 4294967296 % 4294967296"};
   for (const char* body : bodies) {
     const std::string text =
         std::string("fn f() {\n  $s = 0\n  $z = 0\n  for i in 0..400 {\n    ") + body +
