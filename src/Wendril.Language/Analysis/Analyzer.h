@@ -140,10 +140,11 @@ class Analyzer {
     // from one growing block instead of an allocation each.
     std::pmr::monotonic_buffer_resource RegionMemory;
     std::pmr::unordered_map<RegionKey, RegionParse, RegionKeyHash> Regions{&RegionMemory};
-    // With the text read, so that a text elsewhere at a reused address is read anew.
-    std::unordered_map<const Syntax::DecodedText*,
-                       std::pair<std::u16string, std::vector<Syntax::ParameterEntry>>>
-        Parameters;
+    // With the text read, so that a text elsewhere at a reused address is read anew. Nodes
+    // and texts come from RegionMemory: they live as long as the parses do.
+    std::pmr::unordered_map<const Syntax::DecodedText*,
+                            std::pair<std::pmr::u16string, std::vector<Syntax::ParameterEntry>>>
+        Parameters{&RegionMemory};
     // Texts made from the tree's texts (slices, the statements shorthands stand for),
     // by the text they come from, a start, a length and what they are.
     std::map<std::tuple<const Syntax::DecodedText*, int32_t, int32_t, int32_t>,

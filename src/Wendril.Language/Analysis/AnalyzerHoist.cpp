@@ -152,7 +152,8 @@ const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText&
   const bool same = cached.first.size() == text.size() &&
                     Core::TextSearch::CompareOrdinal(cached.first, text) == 0;
   if (!same || (cached.second.empty() && !text.empty())) {
-    cached = {std::u16string(text), ParameterList::Read(text)};
+    cached.first.assign(text);
+    cached.second = ParameterList::Read(text);
   }
   return cached.second;
 }

@@ -250,7 +250,7 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
       } else {
         index = MakeError(TextSpan{Peek().Span.Start, 0});
       }
-      Token close = Expect(u"]", u"to close the index");
+      const Token& close = Expect(u"]", u"to close the index");
       auto node = Make<IndexNode>(Between(p->Span.Start, std::max(EndOf(close), EndOf(*index))));
       node->Target = p;
       node->Index = index;

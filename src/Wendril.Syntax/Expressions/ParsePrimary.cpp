@@ -263,7 +263,7 @@ NodePtr ParserCore::ParsePunctuation() {
   if (IsPunct(token, u"(")) {
     const Token& open = Advance();
     NodePtr inner = ParseExpression();
-    Token close = Expect(u")", u"to close the bracket");
+    const Token& close = Expect(u")", u"to close the bracket");
     parenthesized_.push_back(inner);
     const int32_t start = std::min(inner->Span.Start, open.Span.Start);
     const int32_t end = std::max(EndOf(*inner), EndOf(close));
@@ -296,7 +296,7 @@ NodePtr ParserCore::ParseList() {
     TrailingComma(Advance(), u"]");
   }
   node->Items = Take<ExprNode>(mark);
-  Token close = Expect(u"]", u"to close the list");
+  const Token& close = Expect(u"]", u"to close the list");
   node->Span = Between(open.Span.Start, std::max(EndOf(close), last_end_));
   return node;
 }
@@ -490,7 +490,7 @@ NodePtr ParserCore::ParseMatch() {
           Wording(u"This match has no arms, so it never matches anything. Write one arm for each "
                   u"case: match $x { 1 => 'one', _ => 'other' }."));
   }
-  Token close = Expect(u"}", u"to close the match");
+  const Token& close = Expect(u"}", u"to close the match");
   node->Span = Between(start, std::max(EndOf(close), last_end_));
   return node;
 }

@@ -20,7 +20,8 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 ParserCore::ParserCore(const std::shared_ptr<const std::u16string>& text, int32_t start, bool bare,
                        int nesting, const std::shared_ptr<NodeArena>& arena)
     : shared_text_(text ? text : EmptyText()),
-      arena_(arena ? arena : std::make_shared<NodeArena>(shared_text_)),
+      made_arena_(arena ? nullptr : std::make_shared<NodeArena>(shared_text_)),
+      arena_(arena ? arena : made_arena_),
       own_arena_(!arena),
       text_(*shared_text_),
       lexer_(text_, start, -1),
@@ -49,7 +50,8 @@ ParserCore::ParserCore(std::u16string_view text, int32_t start, bool bare)
 
 ParserCore::ParserCore(const std::shared_ptr<OwnedText>& owned, int32_t start, bool bare)
     : shared_text_(OwnedText::Uncounted(&owned->Text)),
-      arena_(owned, &owned->Arena),
+      made_arena_(owned, &owned->Arena),
+      arena_(made_arena_),
       own_arena_(true),
       text_(*shared_text_),
       lexer_(text_, start, -1),
@@ -246,9 +248,8 @@ void ParserCore::PassOver() {
   current_ = nullptr;
 }
 
-Token ParserCore::Expect(std::u16string_view expected, std::u16string_view context) {
+const Token& ParserCore::Missing(std::u16string_view expected, std::u16string_view context) {
   const Token& token = Peek();
-  if (IsPunct(token, expected)) return Advance();
   std::u16string message = u"Expected '";
   message += expected;
   message += u"' ";
@@ -262,12 +263,8 @@ Token ParserCore::Expect(std::u16string_view expected, std::u16string_view conte
     message += u".";
     Error(TextSpan{last_end_, 0}, Wording(message));
   }
-  Token made;
-  made.Kind = TokenKind::Punctuation;
   // Callers pass literals, which outlive the parse.
-  made.Text = TokenText(expected);
-  made.Span = TextSpan{last_end_, 0};
-  return made;
+  return missing_.emplace(TokenKind::Punctuation, TokenText(expected), TextSpan{last_end_, 0});
 }
 
 std::u16string_view ParserCore::Raw(const Token& token) const {

@@ -23,6 +23,8 @@ using NodePtr = ExprNode*;
 
 class ParserCore {
  public:
+  ParserCore(const ParserCore&) = delete;
+  ParserCore& operator=(const ParserCore&) = delete;
   // With `arena`, the nodes go into that arena (a string's parts into the
   // tree that holds the string) and the result's Arena stays null.
   ParserCore(const std::shared_ptr<const std::u16string>& text, int32_t start, bool bare = false,
@@ -113,12 +115,18 @@ class ParserCore {
     return token;
   }
   void ReportAdvice(const Token& token);
-  Token Expect(std::u16string_view expected, std::u16string_view context);
+  // The token taken, or (reported as missing) an empty one at the last end,
+  // valid until the next one missing.
+  const Token& Expect(std::u16string_view expected, std::u16string_view context) {
+    if (IsPunct(Peek(), expected)) return Advance();
+    return Missing(expected, context);
+  }
   // Literals pass their lengths as written: measuring them costs more than
   // the check itself, and the context is only read for an error.
   template <size_t N, size_t M>
-  Token Expect(const char16_t (&expected)[N], const char16_t (&context)[M]) {
-    return Expect(std::u16string_view(expected, N - 1), std::u16string_view(context, M - 1));
+  const Token& Expect(const char16_t (&expected)[N], const char16_t (&context)[M]) {
+    if (IsPunct(Peek(), expected)) return Advance();
+    return Missing(std::u16string_view(expected, N - 1), std::u16string_view(context, M - 1));
   }
   std::u16string_view Raw(const Token& token) const;
   bool StartsLine(const Token& token) const;
@@ -256,6 +264,8 @@ class ParserCore {
   std::optional<SyntaxError> ForeignOperator(int32_t offset) const;
   std::optional<SyntaxError> Increment(int32_t offset) const;
 
+  // Expect's error: reports what is missing and answers missing_.
+  [[gnu::noinline]] const Token& Missing(std::u16string_view expected, std::u16string_view context);
   void ResolveOperator();
   void ShareText();
   // Record the nesting and chain errors; false and true, as Enter and ChainTooLong answer.
@@ -287,7 +297,10 @@ class ParserCore {
   void PassOver();
 
   std::shared_ptr<const std::u16string> shared_text_;
-  std::shared_ptr<NodeArena> arena_;
+  // The parse's own arena when it makes one; arena_ is that or the caller's,
+  // which the caller holds for the whole parse, so no count is taken for it.
+  std::shared_ptr<NodeArena> made_arena_;
+  const std::shared_ptr<NodeArena>& arena_;
   bool own_arena_;
   std::u16string_view text_;
   Lexer lexer_;
@@ -299,6 +312,8 @@ class ParserCore {
   int current_level_ = -1;
   std::u16string_view current_operator_;
   std::vector<SyntaxError> errors_;
+  // What Missing made last; most parses make none.
+  std::optional<Token> missing_;
   // The first items stand inline, so most parses gather without allocating.
   class Gathered {
    public:

@@ -313,22 +313,25 @@ Token Lexer::ReadWord(int32_t start, bool digit) {
   const int32_t stop = End;
   int32_t word_end = start;
   while (word_end < stop && ScanChars::IsIdentifierChar(text[word_end])) ++word_end;
+  // A url's scheme and an address's local part start with the word read so
+  // far, so the character after it rules most words out; UuidEnd's own first
+  // test is here too, to spare the call for every word.
+  const char16_t after = word_end < stop ? text[word_end] : u' ';
+  const bool uuid = start + 36 <= stop && text[start + 8] == u'-';
+  const bool url = after == u':';
+  const bool email =
+      after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%';
   // A member name after ".", "?." or "->" is never a literal.
-  const bool member =
-      Previous.Kind == TokenKind::Punctuation &&
-      (Previous.Text == u"."sv || Previous.Text == u"?."sv || Previous.Text == u"->"sv);
-  if (!member) {
-    // UuidEnd's own first test, here to spare the call for every word.
-    int32_t end = start + 36 <= stop && text[start + 8] == u'-' ? UuidEnd(start) : -1;
+  if ((uuid || url || email) &&
+      !(Previous.Kind == TokenKind::Punctuation &&
+        (Previous.Text == u"."sv || Previous.Text == u"?."sv || Previous.Text == u"->"sv))) {
+    int32_t end = uuid ? UuidEnd(start) : -1;
     if (end > 0) return Make(TokenKind::Uuid, start, end);
-    // A url's scheme and an address's local part start with the word read
-    // so far, so the character after it rules most words out.
-    const char16_t after = word_end < stop ? text[word_end] : u' ';
-    if (after == u':') {
+    if (url) {
       end = UrlEnd(Text, start, stop);
       if (end > 0) return Make(TokenKind::Url, start, end);
     }
-    if (after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%') {
+    if (email) {
       end = EmailEnd(start);
       if (end > 0) return Make(TokenKind::Email, start, end);
     }
