@@ -216,11 +216,8 @@ void ParserCore::ResolveOperator() {
 
 void ParserCore::ReadToken() {
   const Token& stored = buffer_.emplace_back([this] { return lexer_.NextToken(); });
-  // The lexer reads only the kind and the text of the token before; a view
-  // of the stored token's text spares copying the whole token.
-  lexer_.Previous.Kind = stored.Kind;
-  lexer_.Previous.Text.SetView(stored.Text.View());
-  lexer_.Previous.Span = stored.Span;
+  // Stored tokens stay put: the lexer reads the token before where it is.
+  lexer_.Follow(&stored);
   if (stored.Kind == TokenKind::EndOfInput) read_end_ = true;
 }
 

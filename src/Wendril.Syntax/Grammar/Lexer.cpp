@@ -93,6 +93,17 @@ constexpr StartsTable kStarts{};
 
 bool IsLetterOrUnderscore(char16_t c) { return ScanChars::IsIdentifierStart(c); }
 
+// Whether the word at [start, word_end) may begin a uuid, a url or an e-mail
+// address. A url's scheme and an address's local part start with the word, so
+// the unit after it rules most words out; a uuid has its first dash 8 units in.
+inline bool MayStartLiteral(std::u16string_view text, int32_t start, int32_t word_end,
+                            int32_t stop) {
+  if (start + 36 <= stop && text[start + 8] == u'-') return true;
+  const char16_t after = word_end < stop ? text[word_end] : u' ';
+  return after == u':' || after == u'@' || after == u'.' || after == u'-' || after == u'+' ||
+         after == u'%';
+}
+
 }  // namespace
 
 Lexer::Lexer(std::u16string_view text, int32_t start, int32_t end) : Text(text) {
@@ -120,13 +131,14 @@ Token Lexer::Make(TokenKind kind, int32_t start, int32_t end, TokenText text) {
 }
 
 bool Lexer::ValueCanStart() const {
-  switch (Previous.Kind) {
+  const Token& previous = Before();
+  switch (previous.Kind) {
     case TokenKind::EndOfInput:
       return true;
     case TokenKind::Identifier:
-      return Lexicon::ValueStartWords().Contains(Previous.Text);
+      return Lexicon::ValueStartWords().Contains(previous.Text);
     case TokenKind::Punctuation:
-      return !Previous.Text.empty() && Lexicon::RegexCanFollow(Previous.Text.back());
+      return !previous.Text.empty() && Lexicon::RegexCanFollow(previous.Text.back());
     case TokenKind::Error:
     case TokenKind::Number:
     case TokenKind::String:
@@ -236,8 +248,15 @@ Token Lexer::NextToken() {
       return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
                   std::u16string_view(text + name_start, end - name_start));
     }
-    case Starts::Letter:
+    case Starts::Letter: {
+      // Most words are names, read here without ReadWord's call.
+      int32_t word_end = start + 1;
+      while (word_end < stop && ScanChars::IsIdentifierChar(text[word_end])) ++word_end;
+      if (!MayStartLiteral(Text, start, word_end, stop)) {
+        return Make(TokenKind::Identifier, start, word_end);
+      }
       return ReadWord(start, false);
+    }
     case Starts::Digit:
       return ReadWord(start, true);
     case Starts::Quote:
@@ -313,25 +332,19 @@ Token Lexer::ReadWord(int32_t start, bool digit) {
   const int32_t stop = End;
   int32_t word_end = start;
   while (word_end < stop && ScanChars::IsIdentifierChar(text[word_end])) ++word_end;
-  // A url's scheme and an address's local part start with the word read so
-  // far, so the character after it rules most words out; UuidEnd's own first
-  // test is here too, to spare the call for every word.
-  const char16_t after = word_end < stop ? text[word_end] : u' ';
-  const bool uuid = start + 36 <= stop && text[start + 8] == u'-';
-  const bool url = after == u':';
-  const bool email =
-      after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%';
   // A member name after ".", "?." or "->" is never a literal.
-  if ((uuid || url || email) &&
-      !(Previous.Kind == TokenKind::Punctuation &&
-        (Previous.Text == u"."sv || Previous.Text == u"?."sv || Previous.Text == u"->"sv))) {
-    int32_t end = uuid ? UuidEnd(start) : -1;
+  if (MayStartLiteral(text, start, word_end, stop) &&
+      !(Before().Kind == TokenKind::Punctuation &&
+        (Before().Text == u"."sv || Before().Text == u"?."sv || Before().Text == u"->"sv))) {
+    // UuidEnd's own first test, here to spare the call for every word.
+    int32_t end = start + 36 <= stop && text[start + 8] == u'-' ? UuidEnd(start) : -1;
     if (end > 0) return Make(TokenKind::Uuid, start, end);
-    if (url) {
+    const char16_t after = word_end < stop ? text[word_end] : u' ';
+    if (after == u':') {
       end = UrlEnd(Text, start, stop);
       if (end > 0) return Make(TokenKind::Url, start, end);
     }
-    if (email) {
+    if (after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%') {
       end = EmailEnd(start);
       if (end > 0) return Make(TokenKind::Email, start, end);
     }

@@ -32,6 +32,10 @@ class Lexer {
   // was read yet. NextToken does not set it: whoever takes tokens stores each
   // one here before asking for the next.
   Token Previous;
+  // For a reader that keeps every token it takes where it stays put (the
+  // expression parser's buffer): the lexer then reads the token before at
+  // `taken`, not in Previous, so nothing is copied per token. Null: Previous.
+  void Follow(const Token* taken) { followed_ = taken; }
 
   Token NextToken();
   // Whether a value may start here, from Previous.
@@ -118,6 +122,10 @@ class Lexer {
   // is not scanned again for each of its numbers. Likewise a failed duration
   // from duration_miss_start_ reaches the same failing group from any digit
   // up to duration_miss_end_. Mutable: a cache of answers, not state.
+  // The token before, as Follow or Previous gives it.
+  const Token& Before() const { return followed_ ? *followed_ : Previous; }
+  const Token* followed_ = nullptr;
+
   mutable int32_t email_miss_start_ = -1;
   mutable int32_t email_miss_end_ = -1;
   int32_t duration_miss_start_ = -1;
