@@ -23,10 +23,8 @@ Scope* UserFunction::Snapshot() const {
 
 std::size_t UserFunction::ListCaptured(std::vector<HeapObject*>& out, std::size_t most) const {
   if (captures_.Count() + std::size_t{1} > most) return most + 1;
-  for (std::uint8_t i = 0; i < captures_.Count(); ++i) {
-    const Value& item = captures_.Item(i);
-    if (MayHoldValues(item.Kind())) out.push_back(item.Object());
-  }
+  HeapObject* held[kCaptures];
+  out.insert(out.end(), held, held + ListCapturedObjects(held));
   if (outer_) out.push_back(outer_.Get());
   // The spare frames sit on the snapshot.
   if (Scope* made = snapshot_.load(std::memory_order_relaxed)) {

@@ -165,6 +165,16 @@ class UserFunction final : public FunctionValue {
   [[gnu::always_inline]] bool Snapshotted() const noexcept {
     return snapshot_.load(std::memory_order_acquire) != nullptr;
   }
+  // The captured values that may hold others (at most kCaptures) into `out`, and how many: what
+  // the collector's quick try at a closure walks (CollectPair), its scopes aside.
+  std::size_t ListCapturedObjects(HeapObject** out) const noexcept {
+    std::size_t listed = 0;
+    for (std::uint8_t i = 0; i < captures_.Count(); ++i) {
+      const Value& item = captures_.Item(i);
+      if (MayHoldValues(item.Kind())) out[listed++] = item.Object();
+    }
+    return listed;
+  }
   // How many values it holds, and a copy of them into a closure made in its body, which an
   // inner level's own values then take the place of.
   std::uint8_t CapturedCount() const noexcept { return captures_.Count(); }

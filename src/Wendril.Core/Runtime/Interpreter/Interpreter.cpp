@@ -254,8 +254,10 @@ void Interpreter::TryRecent(Ref<HeapObject>& kept) {
   const UserFunction* closure = static_cast<FunctionValue*>(object)->User();
   // Held by more than the list and the values it captured: something else holds it still.
   if (!closure || object->RefCount() > 1u + closure->CapturedCount()) return;
+  HeapObject* held[UserFunction::kCaptures];
   if (object->RefCount() == 1 ||
-      CycleCollector::CollectSmall(object, recent_cut_, recent_scratch_, true, true)) {
+      CycleCollector::CollectPair(object, {held, closure->ListCapturedObjects(held)}, recent_cut_,
+                                  recent_scratch_, true)) {
     kept = nullptr;
     recent_cut_.clear();
   }

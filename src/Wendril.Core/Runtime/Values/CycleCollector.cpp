@@ -116,90 +116,118 @@ void CycleCollector::Collect() {
   collected_ = true;
 }
 
-bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
-                                  std::vector<HeapObject*>& scratch, bool now, bool pair_only) {
-  // A closure's scope, the container in it and the closure, with a few more to spare; the
-  // edges between them fit the bytes that number them.
-  constexpr int kNodes = 16;
-  constexpr std::size_t kEdges = 48;
-  // An object held by more than this is held from outside (or in a cluster too big for here).
-  constexpr std::uint32_t kWide = 16;
+namespace {
+
+// A closure's scope, the container in it and the closure, with a few more to spare; the edges
+// between them fit the bytes that number them.
+constexpr int kNodes = 16;
+constexpr std::size_t kEdges = 48;
+// An object held by more than this is held from outside (or in a cluster too big for here).
+constexpr std::uint32_t kWide = 16;
+
+// Never walked, so it stays, and with it what it holds: as if it were not listed.
+bool Walked(const HeapObject* object, bool pair_only) {
+  return object && !object->IsShared() && object->RefCount() <= kWide &&
+         !(pair_only && object->Kind() == ValueKind::Host);
+}
+
+// A function lists its scope once more for each spare frame while counting one.
+bool List(const HeapObject* object, std::size_t room, std::vector<HeapObject*>& scratch) {
+  scratch.clear();
+  return object->ListHeld(scratch, room) <= room && scratch.size() <= room;
+}
+
+}  // namespace
+
+bool CycleCollector::CollectPair(HeapObject* root, std::span<HeapObject* const> held,
+                                 std::vector<Ref<HeapObject>>& found,
+                                 std::vector<HeapObject*>& scratch, bool now) {
   if (!root || root->IsShared() || root->RefCount() > kWide) return false;
-  // Never walked, so it stays, and with it what it holds: as if it were not listed.
-  auto walked = [pair_only](const HeapObject* object) {
-    return object && !object->IsShared() && object->RefCount() <= kWide &&
-           !(pair_only && object->Kind() == ValueKind::Host);
-  };
-  // A function lists its scope once more for each spare frame while counting one.
-  auto list = [&](const HeapObject* object, std::size_t room) {
-    scratch.clear();
-    return object->ListHeld(scratch, room) <= room && scratch.size() <= room;
-  };
-  // A closure holding its captured values is most often in a cluster of its own with at most
-  // one object it holds, which holds nothing else walked (the map it captured, which it was
-  // stored in): decided first as the walk below would decide it, without its tables. A scope
-  // holds its parent and its closures too, so it goes to the walk at once.
-  if (!list(root, kEdges)) return false;
+  return Pair(root, held, found, scratch, now, true) == Paired::Cut;
+}
+
+// A closure holding its captured values is most often in a cluster of its own with at most one
+// object it holds, which holds nothing else walked (the map it captured, which it was stored
+// in): decided as the walk would decide it, without its tables.
+CycleCollector::Paired CycleCollector::Pair(HeapObject* root, std::span<HeapObject* const> held,
+                                            std::vector<Ref<HeapObject>>& found,
+                                            std::vector<HeapObject*>& scratch, bool now,
+                                            bool pair_only) {
   HeapObject* other = nullptr;
   std::int64_t to_other = 0;
   std::int64_t to_root = 0;
-  bool pair = root->Kind() == ValueKind::Function;
-  if (pair_only && !pair) return false;
-  for (std::size_t i = 0; pair && i < scratch.size(); ++i) {
-    HeapObject* object = scratch[i];
-    if (!walked(object)) continue;
+  for (HeapObject* object : held) {
+    if (!Walked(object, pair_only)) continue;
     if (object == root) {
       ++to_root;
     } else if (!other || object == other) {
       other = object;
       ++to_other;
     } else {
-      pair = false;
-      break;
+      return Paired::NoPair;
     }
   }
-  if (pair && !other) {
-    if (std::int64_t{root->RefCount()} - 1 - to_root != 0) return false;
+  if (!other) {
+    if (std::int64_t{root->RefCount()} - 1 - to_root != 0) return Paired::Stays;
     // Cut, it is held by the caller alone.
     if (!now) found.emplace_back(root);
     root->DropHeld();
-    return true;
+    return Paired::Cut;
   }
-  if (pair) {
-    std::int64_t other_count = std::int64_t{other->RefCount()} - to_other;
-    std::int64_t back = 0;
-    bool holds_itself = false;
-    if (!list(other, kEdges - static_cast<std::size_t>(to_root + to_other))) return false;
-    for (HeapObject* object : scratch) {
-      if (!walked(object)) continue;
-      if (object == root) {
-        ++back;
-      } else if (object == other) {
-        --other_count;
-        holds_itself = true;
-      } else {
-        pair = false;
-        break;
-      }
+  std::int64_t other_count = std::int64_t{other->RefCount()} - to_other;
+  std::int64_t back = 0;
+  bool holds_itself = false;
+  // `held` may be `scratch`: read no more from here on.
+  if (!List(other, kEdges - static_cast<std::size_t>(to_root + to_other), scratch)) {
+    return Paired::Stays;
+  }
+  for (HeapObject* object : scratch) {
+    if (!Walked(object, pair_only)) continue;
+    if (object == root) {
+      ++back;
+    } else if (object == other) {
+      --other_count;
+      holds_itself = true;
+    } else {
+      if (pair_only || !List(root, kEdges, scratch)) return Paired::Stays;
+      return Paired::NoPair;
     }
-    if (pair) {
-      const std::int64_t root_count = std::int64_t{root->RefCount()} - 1 - to_root - back;
-      if (root_count < 0 || other_count < 0 || root_count > 0) return false;
-      // The other one holds the candidate: alive, it keeps it alive.
-      if (other_count > 0 && back != 0) return false;
-      // Held by the candidate alone and in no cycle of its own, the other one goes as the
-      // candidate lets go of it.
-      if (now && (other_count > 0 || !holds_itself)) {
-        root->DropHeld();
+  }
+  const std::int64_t root_count = std::int64_t{root->RefCount()} - 1 - to_root - back;
+  if (root_count < 0 || other_count < 0 || root_count > 0) return Paired::Stays;
+  // The other one holds the candidate: alive, it keeps it alive.
+  if (other_count > 0 && back != 0) return Paired::Stays;
+  // Held by the candidate alone and in no cycle of its own, the other one goes as the candidate
+  // lets go of it.
+  if (now && (other_count > 0 || !holds_itself)) {
+    root->DropHeld();
+    return Paired::Cut;
+  }
+  found.emplace_back(root);
+  if (other_count == 0) found.emplace_back(other);
+  root->DropHeld();
+  if (other_count == 0) other->DropHeld();
+  return Paired::Cut;
+}
+
+bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
+                                  std::vector<HeapObject*>& scratch, bool now, bool pair_only) {
+  if (!root || root->IsShared() || root->RefCount() > kWide) return false;
+  auto walked = [pair_only](const HeapObject* object) { return Walked(object, pair_only); };
+  auto list = [&](const HeapObject* object, std::size_t room) {
+    return List(object, room, scratch);
+  };
+  // A scope holds its parent and its closures too, so it goes to the walk at once.
+  if (!list(root, kEdges)) return false;
+  if (root->Kind() == ValueKind::Function) {
+    switch (Pair(root, scratch, found, scratch, now, pair_only)) {
+      case Paired::Cut:
         return true;
-      }
-      found.emplace_back(root);
-      if (other_count == 0) found.emplace_back(other);
-      root->DropHeld();
-      if (other_count == 0) other->DropHeld();
-      return true;
+      case Paired::Stays:
+        return false;
+      case Paired::NoPair:
+        break;
     }
-    if (pair_only || !list(root, kEdges)) return false;
   }
   if (pair_only) return false;
   // Each node's object and its count less the references found from the walked ones (and the

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,12 @@ class CycleCollector {
   // is kept in), walking no scope; false for any other cluster.
   static bool CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
                            std::vector<HeapObject*>& scratch, bool now, bool pair_only = false);
+  // CollectSmall's `pair_only` try at a function, over the objects it holds as the caller
+  // listed them (its scopes, which the try walks not, may be left out): a closure's own
+  // listing costs far less than the one every object gives.
+  static bool CollectPair(HeapObject* root, std::span<HeapObject* const> held,
+                          std::vector<Ref<HeapObject>>& found, std::vector<HeapObject*>& scratch,
+                          bool now);
   // Whether Collect found the object unreachable.
   bool Found(const HeapObject* object) const;
   std::size_t FoundCount() const noexcept { return found_.size(); }
@@ -68,6 +75,13 @@ class CycleCollector {
   // The slot of the index that holds the object's node, or the empty one where it would go.
   std::size_t SlotOf(const HeapObject* object) const noexcept;
   void Grow();
+  // What the pair test of CollectSmall decided: the candidate cut, left as it is, or no pair (a
+  // third object walked), for the general walk to decide over the candidate's listing in
+  // `scratch` (listed again when the test listed the other one there).
+  enum class Paired : std::uint8_t { Cut, Stays, NoPair };
+  static Paired Pair(HeapObject* root, std::span<HeapObject* const> held,
+                     std::vector<Ref<HeapObject>>& found, std::vector<HeapObject*>& scratch,
+                     bool now, bool pair_only);
 
   std::size_t budget_;
   std::vector<Node> nodes_;
