@@ -2,6 +2,7 @@
 // Each cluster is made of nodes that list what they hold and count their frees, so a cut that
 // frees a live node, leaves a cycle behind or frees one node twice shows in the counts.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,18 @@ const Cluster kClusters[] = {
 
 TEST(CycleCollector, SmallClustersAreFreedWholeAndOnlyWhenNothingElseHoldsThem) {
   for (const Cluster& cluster : kClusters) {
-    for (const auto& [now, pair_only] : {std::pair{true, false}, std::pair{false, false},
-                                         std::pair{true, true}, std::pair{false, true}}) {
+    // `listed`: the pair try over the candidate's holds as a closure lists them, its scopes
+    // left out (CollectPair).
+    struct Mode {
+      bool now;
+      bool pair_only;
+      bool listed;
+    };
+    for (const auto& [now, pair_only, listed] :
+         {Mode{true, false, false}, Mode{false, false, false}, Mode{true, true, false},
+          Mode{false, true, false}, Mode{true, true, true}, Mode{false, true, true}}) {
       SCOPED_TRACE(std::string(cluster.Name) + (now ? ", freed at once" : ", freed later") +
-                   (pair_only ? ", as a pair" : ""));
+                   (pair_only ? ", as a pair" : "") + (listed ? ", listed by the caller" : ""));
       int freed = 0;
       std::vector<Node*> nodes;
       for (int i = 0; i < cluster.Nodes; ++i) {
@@ -97,7 +106,13 @@ TEST(CycleCollector, SmallClustersAreFreedWholeAndOnlyWhenNothingElseHoldsThem) 
       Ref<HeapObject> outside(cluster.Outside >= 0 ? nodes[cluster.Outside] : nullptr);
       std::vector<Ref<HeapObject>> found;
       std::vector<HeapObject*> scratch;
-      const bool collected = CycleCollector::CollectSmall(nodes[0], found, scratch, now, pair_only);
+      std::vector<HeapObject*> held;
+      nodes[0]->ListHeld(held, SIZE_MAX - 1);
+      std::erase_if(held,
+                    [](const HeapObject* object) { return object->Kind() == ValueKind::Host; });
+      const bool collected =
+          listed ? CycleCollector::CollectPair(nodes[0], held, found, scratch, now)
+                 : CycleCollector::CollectSmall(nodes[0], found, scratch, now, pair_only);
       EXPECT_EQ(collected, cluster.Collected && (cluster.Pair || !pair_only));
       // The candidate waits for its caller, and what waits in `found` for it to go.
       EXPECT_LT(freed, cluster.Nodes - (cluster.Outside >= 0 ? 1 : 0));
