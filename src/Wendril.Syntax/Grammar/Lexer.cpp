@@ -257,8 +257,17 @@ Token Lexer::NextToken() {
       }
       return ReadWord(start, false);
     }
-    case Starts::Digit:
+    case Starts::Digit: {
+      // Most numbers are a run of digits before a unit that no word or literal goes on with,
+      // read here without ReadWord's call.
+      int32_t end = start + 1;
+      while (end < stop && text[end] >= u'0' && text[end] <= u'9') ++end;
+      if ((end >= stop || (text[end] < 128 && !ScanChars::IsIdentifierChar(text[end]))) &&
+          !MayStartLiteral(Text, start, end, stop)) {
+        return Make(TokenKind::Number, start, end);
+      }
       return ReadWord(start, true);
+    }
     case Starts::Quote:
       return ReadString(start);
     case Starts::Other:
