@@ -727,6 +727,11 @@ class Analyzer {
   const KeptSlots& MethodSlots(const std::vector<const Syntax::CallableInfo*>& accepted,
                                bool model);
   SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);
+  // The same, made into `lists` (one list, cleared): a call's lists taken from the spare
+  // ones an earlier call gave back keep their room, so a call allocates none of them.
+  void SlotsOf(const Symbol& function, const Analysis::Scope& scope, SlotLists& lists);
+  SlotLists TakeSpareSlots();
+  void GiveBackSlots(SlotLists lists);
   // True when the call was examined here as a whole (its counts included).
   // A call's working lists fit in this much stack (a few arguments, a few
   // signatures); a larger call takes the rest from the heap.
@@ -1789,6 +1794,9 @@ class Analyzer {
   std::unordered_map<std::pair<const void*, bool>, std::pair<int32_t, KeptSlots>,
                      MethodSlotsKeyHash>
       method_slots_;
+  // Slot lists calls gave back, kept with their room; a call that checks another call inside
+  // takes its own.
+  std::vector<SlotLists> spare_slots_;
 
   // The declared types in document order, this document's type elements by
   // name, and the function each query method was made from.

@@ -126,8 +126,10 @@ void Analyzer::CheckFunctionCall(const Symbol& function,
     long_label = u"@" + function.Name + u"()";
     label = long_label;
   }
-  const bool examined =
-      CheckNamedArguments(label, arguments, extra, SlotsOf(function, scope), region, call_span);
+  SlotLists slots = TakeSpareSlots();
+  SlotsOf(function, scope, slots);
+  const bool examined = CheckNamedArguments(label, arguments, extra, slots, region, call_span);
+  GiveBackSlots(std::move(slots));
   const auto count = static_cast<int32_t>(arguments.size()) + extra;
   if (!examined && !HasRest(function)) CheckFunctionArgumentCount(function, count, call_span);
 }

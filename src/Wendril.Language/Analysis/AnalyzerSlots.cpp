@@ -4,6 +4,7 @@
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
@@ -18,8 +19,10 @@ namespace {
 
 bool IsDeclarable(std::u16string_view type) {
   static const std::vector<std::u16string> kNames = Syntax::WType::Declarable();
-  // Views of the names above, which stay put.
-  static const std::unordered_set<std::u16string_view> kSet(kNames.begin(), kNames.end());
+  // Views of the names above, which stay put, hashed as the catalogue's exact keys are.
+  static const std::unordered_set<std::u16string_view, Catalog::LanguageCatalog::ExactHash,
+                                  std::equal_to<>>
+      kSet(kNames.begin(), kNames.end());
   return type == u"any"sv || kSet.count(type) > 0;
 }
 
@@ -88,13 +91,29 @@ const Analyzer::KeptSlots& Analyzer::MethodSlots(
 }
 
 Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope) {
+  SlotLists lists;
+  SlotsOf(function, scope, lists);
+  return lists;
+}
+
+Analyzer::SlotLists Analyzer::TakeSpareSlots() {
+  if (spare_slots_.empty()) return {};
+  SlotLists lists = std::move(spare_slots_.back());
+  spare_slots_.pop_back();
+  return lists;
+}
+
+void Analyzer::GiveBackSlots(SlotLists lists) { spare_slots_.push_back(std::move(lists)); }
+
+void Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope, SlotLists& lists) {
   auto lookup = [&](std::u16string_view type) -> Symbol* {
     if (type.empty() || IsDeclarable(type)) return nullptr;
     const int32_t offset = IsDerived(type) ? function.Span.Start : INT32_MAX;
     return scope.Lookup(type, offset, false);
   };
-  SlotLists lists;
-  SlotList& slots = lists.emplace_back();
+  lists.resize(1);
+  SlotList& slots = lists.front();
+  slots.clear();
   slots.reserve(function.Parameters.size());
   // The parameters of a group after the others, each in written order; each slot
   // is made where it stays.
@@ -137,7 +156,6 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
       }
     }
   }
-  return lists;
 }
 
 }  // namespace Wendril::Language

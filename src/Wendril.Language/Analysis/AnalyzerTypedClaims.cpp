@@ -156,11 +156,11 @@ std::optional<std::vector<QuickFix>> Analyzer::TextFixes(ExprPtr node, const Typ
 void Analyzer::NoteExpected(const ArgumentNode& argument, const ParameterSlot& slot,
                             const ExpressionRegion& region) {
   if (!argument.Value || !slot.Type) return;
-  ExpectedType expected;
+  // Made where it stays: every typed argument of every call adds one.
+  ExpectedType& expected = analysis_->ExpectedTypes.emplace_back();
   expected.Span = region.ToSource(argument.Value->Span);
   expected.Type = *slot.Type;
   expected.Values = slot.Values ? slot.Values : slot.ItemValues;
-  analysis_->ExpectedTypes.push_back(std::move(expected));
 }
 
 void Analyzer::CheckNonEmptyText(ExprPtr value, std::u16string_view name,
