@@ -93,6 +93,11 @@ constexpr StartsTable kStarts{};
 
 bool IsLetterOrUnderscore(char16_t c) { return ScanChars::IsIdentifierStart(c); }
 
+// Whether an e-mail address's local part may go on past a word with `after`.
+inline bool LocalPartGoesOn(char16_t after) {
+  return after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%';
+}
+
 // Whether the word at [start, word_end) may begin a uuid, a url or an e-mail
 // address. A url's scheme and an address's local part start with the word, so
 // the unit after it rules most words out; a uuid has its first dash 8 units in.
@@ -100,8 +105,7 @@ inline bool MayStartLiteral(std::u16string_view text, int32_t start, int32_t wor
                             int32_t stop) {
   if (start + 36 <= stop && text[start + 8] == u'-') return true;
   const char16_t after = word_end < stop ? text[word_end] : u' ';
-  return after == u':' || after == u'@' || after == u'.' || after == u'-' || after == u'+' ||
-         after == u'%';
+  return after == u':' || LocalPartGoesOn(after);
 }
 
 }  // namespace
@@ -353,7 +357,7 @@ Token Lexer::ReadWord(int32_t start, bool digit) {
       end = UrlEnd(Text, start, stop);
       if (end > 0) return Make(TokenKind::Url, start, end);
     }
-    if (after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%') {
+    if (LocalPartGoesOn(after)) {
       end = EmailEnd(start);
       if (end > 0) return Make(TokenKind::Email, start, end);
     }
