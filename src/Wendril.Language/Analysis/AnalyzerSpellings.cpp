@@ -1,6 +1,7 @@
 // The checker's side of the retired spellings: the recognisers shared with the
 // converter run over the settled analysis, and what they find is reported with
 // its fix (errors in the code form, warnings in the XML form).
+#include <algorithm>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -33,15 +34,10 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
     const ExpressionRegion* region = analysis_->Regions[at];
     roots.clear();
     literals.clear();
-    auto keep = [&roots](Syntax::ExprPtr node) {
-      if (node) roots.push_back(node);
-    };
     const bool template_region = region->Kind == RegionKind::Template;
-    if (template_region) {
-      for (Syntax::ExprPtr node : region->Nodes()) keep(node);
-    } else {
-      for (Syntax::ExprPtr node : region->Parse->Nodes) keep(node);
-    }
+    region->AppendNodes(roots);
+    // Only roots are walked: a parse may hold empty places.
+    roots.erase(std::remove(roots.begin(), roots.end(), nullptr), roots.end());
     if (roots.empty()) continue;
     // The quote check passes over template regions.
     for (OldSpelling& spelling :

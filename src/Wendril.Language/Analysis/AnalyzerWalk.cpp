@@ -581,7 +581,8 @@ class AnalyzerWalk {
     const MarkupAttribute* named[std::size(kNamed)];
     element.GetAttributes(kNamed, named);
     const auto [name, optional, signature, value] = named;
-    if (name && name->Value) a_.CheckIdentifier(&*name->Value, false);
+    // The name's check only reports: a run that gathers passes over it.
+    if (name && name->Value && a_.reports_) a_.CheckIdentifier(&*name->Value, false);
     if (optional && optional->Value && !signature) {
       a_.Report(optional->Value->SourceSpan(), DiagnosticSeverity::Error, u"WD3006",
                 Wording::Prose(u"Only a method signature can be optional."));

@@ -62,7 +62,10 @@ void DiagnosticIndex::Add(const std::vector<Syntax::Diagnostic>& list, std::size
 }
 
 void DiagnosticIndex::Rebuild(const std::vector<Syntax::Diagnostic>& list) {
-  slots_.clear();
+  // Sized once for the whole list, at most half full: it never grows while the list is read.
+  std::size_t size = kFirstSlots;
+  while (size < list.size() * 2) size *= 2;
+  slots_.assign(size, Slot{});
   count_ = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!Contains(list, list[i].Span, list[i].Code)) Add(list, i);

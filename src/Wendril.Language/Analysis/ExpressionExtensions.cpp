@@ -20,6 +20,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -75,9 +78,19 @@ void Analyzer::HoistExtensions() {
   std::unordered_set<std::u16string> declared;
   std::vector<const MarkupElement*> blocks;
   std::vector<const MarkupElement*> imports;
+  // Names equal ignoring case are as long: the length picks the words to compare, and most
+  // elements are none of them.
   auto reads = [&](const MarkupElement& element) {
-    return ElementNamed(element, u"extend") || ElementNamed(element, u"import") ||
-           ElementNamed(element, u"type") || ElementNamed(element, u"model");
+    switch (element.Name.size()) {
+      case 4:
+        return ElementNamed(element, u"type"sv);
+      case 5:
+        return ElementNamed(element, u"model"sv);
+      case 6:
+        return ElementNamed(element, u"extend"sv) || ElementNamed(element, u"import"sv);
+      default:
+        return false;
+    }
   };
   // The tree is frozen and every run of it tells names alike: listed once for all runs.
   if (parses_->ListedExtensionSites != &document) {

@@ -16,16 +16,20 @@ const Syntax::ParseResult& ExpressionRegion::ParseRef::Empty() {
 
 std::vector<Syntax::ExprPtr> ExpressionRegion::Nodes() const {
   std::vector<Syntax::ExprPtr> out;
+  AppendNodes(out);
+  return out;
+}
+
+void ExpressionRegion::AppendNodes(std::vector<Syntax::ExprPtr>& out) const {
   if (Kind != RegionKind::Template) {
-    out.assign(Parse->Nodes.begin(), Parse->Nodes.end());
-    return out;
+    out.insert(out.end(), Parse->Nodes.begin(), Parse->Nodes.end());
+    return;
   }
-  if (!Template) return out;
+  if (!Template) return;
   for (const Syntax::TemplateSegment& segment : Template->Segments) {
     if (segment.Kind == Syntax::TemplateSegmentKind::Literal) continue;
     if (Syntax::ExprPtr root = segment.Expression.Root()) out.push_back(root);
   }
-  return out;
 }
 
 std::optional<Syntax::ExprPtr> ExpressionRegion::FirstNode() const {

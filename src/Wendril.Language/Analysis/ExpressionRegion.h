@@ -90,6 +90,8 @@ class ExpressionRegion {
 
   // The root expression nodes: the parse's, or each template segment's root.
   std::vector<Syntax::ExprPtr> Nodes() const;
+  // The same roots, added to a list the caller keeps (and empties) from region to region.
+  void AppendNodes(std::vector<Syntax::ExprPtr>& out) const;
   // The first of them, without copying the list; none when there are none.
   std::optional<Syntax::ExprPtr> FirstNode() const;
   // The spans of code inside the region, in decoded coordinates.

@@ -21,6 +21,9 @@
 
 namespace Wendril::Syntax {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::pair<std::u16string_view, std::u16string_view> kComparisonWords[] = {
@@ -40,7 +43,7 @@ OldSpelling Found(TextSpan span, std::u16string_view code, std::u16string messag
 }
 
 std::u16string_view StripWendril(std::u16string_view name) {
-  if (name.starts_with(u"Wendril.")) name.remove_prefix(8);
+  if (name.starts_with(u"Wendril."sv)) name.remove_prefix(8);
   return name;
 }
 
@@ -189,7 +192,8 @@ std::vector<OldSpelling> OldSpellings::InQuotedTemplate(const Template& quoted,
 
 std::vector<OldSpelling> OldSpellings::InParameters(const MarkupElement& element) {
   std::vector<OldSpelling> out;
-  if (StripWendril(element.Name) != u"fn") return out;
+  // Asked of every element: most are told apart by their length.
+  if (StripWendril(element.Name) != u"fn"sv) return out;
   const MarkupAttribute* params = element.GetAttribute(u"params");
   if (!params || !params->Value || params->Value->Value().empty()) return out;
   const DecodedText& value = *params->Value;

@@ -143,6 +143,24 @@ TEST_F(AnalyzerTest, FunctionsHoistedAgainReportAsTheFirstReading) {
   EXPECT_EQ(too_many, 1);
 }
 
+// A gathering run passes over the checks that only report; the checking run still makes
+// them, once, in a document whose results need more than one run.
+TEST_F(AnalyzerTest, ChecksAGatheringRunPassesOverReportInTheCheckingRun) {
+  auto analysis = Xml(
+      u"<fn name=\"bad name\"><return value=\"1\"/></fn>"
+      u"<fn name=\"g\"><return value=\"@h()\"/></fn><fn name=\"h\"><return value=\"'x'\"/></fn>");
+  EXPECT_GE(Analyzer::LastRunCount(), 2);
+  std::vector<std::string> reported;
+  for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+    reported.push_back(N(d.Code) + " " + N(d.Message));
+  }
+  EXPECT_EQ(reported, std::vector<std::string>{"WD3006 'bad name' isn't a valid name. Use letters, "
+                                               "digits and _, starting with a letter."});
+  Symbol* g = Find(*analysis, u"g", SymbolKind::Function);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(N(g->ReturnShape->Display(0)), "string");
+}
+
 TEST_F(AnalyzerTest, ParameterShapesComeFromTheCalls) {
   auto analysis = Code(u"fn twice(n) {\n  return $n\n}\n$a = @twice(2)\n$b = @twice(3)\n");
   Symbol* twice = Find(*analysis, u"twice", SymbolKind::Function);
