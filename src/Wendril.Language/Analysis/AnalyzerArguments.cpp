@@ -82,9 +82,10 @@ void Analyzer::CheckPlainTextQuotes(TextSpan span) {
   const std::u16string_view quoted =
       source.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
   if (quoted.front() != u'"' || quoted.back() != u'"') return;
-  if (Syntax::Quotes::Close(quoted, 0) != static_cast<int32_t>(quoted.size()) - 1) return;
+  // The cheaper tests first: most texts in double quotes fill something in.
   const std::u16string_view inner = quoted.substr(1, quoted.size() - 2);
-  if (!Syntax::ScriptConverter::CanSingleQuote(inner) || inner.find(u'"') != inner.npos) return;
+  if (inner.find(u'"') != inner.npos || !Syntax::ScriptConverter::CanSingleQuote(inner)) return;
+  if (Syntax::Quotes::Close(quoted, 0) != static_cast<int32_t>(quoted.size()) - 1) return;
   const std::u16string text(inner);
   // Report drops a second diagnostic of this code at this span, so text
   // reached by two passes is reported once.

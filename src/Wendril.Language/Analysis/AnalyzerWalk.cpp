@@ -494,8 +494,14 @@ class AnalyzerWalk {
         a_.NewRegion(element, &attribute, *attribute.Value, RegionKind::Expression, scope);
     const ExprPtr root = Root(region);
     // A page's partial reads may declare its inputs as they are checked.
-    if (!a_.reports_ || !root || (a_.kind_ != 0 && analysis_.IsPartial) ||
-        !ChecksKeepInference(root)) {
+    const bool partial = a_.kind_ != 0 && analysis_.IsPartial;
+    // Checks that keep inference as it was only report and note references: a gathering run,
+    // which keeps neither, passes over them, and the value's shape is inferred afresh.
+    if (!a_.reports_ && root && !partial && region->Parse->Nodes.size() == 1 &&
+        ChecksKeepInference(root)) {
+      return region;
+    }
+    if (!a_.reports_ || !root || partial || !ChecksKeepInference(root)) {
       a_.AnalyzeRegion(*region);
       return region;
     }

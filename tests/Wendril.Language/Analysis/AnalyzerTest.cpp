@@ -161,6 +161,38 @@ TEST_F(AnalyzerTest, ChecksAGatheringRunPassesOverReportInTheCheckingRun) {
   EXPECT_EQ(N(g->ReturnShape->Display(0)), "string");
 }
 
+// A gathering run passes over the checks of a value that only reads variables and plain
+// literals; the value still declares its variable with the shape it gives, and a value that
+// calls still passes its arguments' shapes on.
+TEST_F(AnalyzerTest, ValuesAGatheringRunDoesNotCheckStillGiveTheirShapes) {
+  struct Case {
+    std::u16string Text;
+    std::u16string Function;
+    std::string Result;
+    // As many runs as when every value is checked: a first run that knew less would take more.
+    int Runs;
+  } cases[] = {
+      {u"<let name=\"b\" value=\"'x'\"/><fn name=\"g\"><return value=\"@f()\"/></fn>"
+       u"<fn name=\"f\"><let name=\"c\" value=\"$b\"/><return value=\"$c\"/></fn>",
+       u"g", "string", 3},
+      {u"<fn name=\"f\" params=\"n\"><let name=\"m\" value=\"$n * 2\"/><return "
+       u"value=\"[$m, 1]\"/></fn><let name=\"a\" value=\"@f(2)\"/>",
+       u"f", "number[]", 2},
+  };
+  for (const Case& c : cases) {
+    auto analysis = Xml(c.Text);
+    Symbol* function = Find(*analysis, c.Function, SymbolKind::Function);
+    ASSERT_NE(function, nullptr) << N(c.Text);
+    EXPECT_EQ(N(function->ReturnShape->Display(0)), c.Result) << N(c.Text);
+    EXPECT_EQ(Analyzer::LastRunCount(), c.Runs) << N(c.Text);
+  }
+  auto called = Xml(cases[1].Text);
+  Symbol* n = Find(*called, u"n", SymbolKind::Parameter);
+  ASSERT_NE(n, nullptr);
+  EXPECT_TRUE(n->ShapeFromCalls);
+  EXPECT_EQ(N(n->Shape->Display(0)), "number");
+}
+
 TEST_F(AnalyzerTest, ParameterShapesComeFromTheCalls) {
   auto analysis = Code(u"fn twice(n) {\n  return $n\n}\n$a = @twice(2)\n$b = @twice(3)\n");
   Symbol* twice = Find(*analysis, u"twice", SymbolKind::Function);
