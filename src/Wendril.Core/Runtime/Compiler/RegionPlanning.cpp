@@ -33,14 +33,16 @@ std::u16string Trimmed(std::u16string_view text) {
 
 // DeclareReceiver's walk of a method's body: plain statements, and loops over them, whose own
 // names get slots of their levels (hiding a field of the name inside, as the loop's scope does
-// in the general call); false at any other statement.
+// in the general call), and throws (whose values read the fields through the snapshot, as
+// interpreted statements do); false at any other statement.
 template <class Visitor>
 bool ReceiverStatements(const StatementList& body, Visitor& visit) {
   for (const ElementPlan* element : body) {
     const std::u16string_view name = element->Name;
-    const bool loop = IsCore(*element) && (name == u"for" || name == u"while" || name == u"break" ||
-                                           name == u"continue");
-    if (!loop && !PlanWalk::PlainStatement(*element)) return false;
+    const bool taken =
+        IsCore(*element) && (name == u"for" || name == u"while" || name == u"break" ||
+                             name == u"continue" || name == u"throw");
+    if (!taken && !PlanWalk::PlainStatement(*element)) return false;
     for (const AttributePlan& attribute : element->Attributes) {
       PlanWalk::Walk(attribute.Expression, visit);
     }

@@ -4,6 +4,7 @@
 // while both sides are plain numbers and its result stays exact (within
 // 2^53); otherwise it takes the interpreter's operator on the same values,
 // so results, big whole numbers and errors are those of an interpreted run.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -481,7 +482,11 @@ class CompareExpr final : public TreeExpr {
  public:
   CompareExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
               const TreeExpr* right)
-      : blocks_(blocks), node_(node), left_(left), right_(right) {}
+      : blocks_(blocks), node_(node), left_(left), right_(right) {
+    // Over an operand that calls, the callee's error completion ends this node's through Finish.
+    calls_ = left->Calls() || right->Calls();
+    finishes_ = calls_;
+  }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
     Count();
@@ -491,6 +496,13 @@ class CompareExpr final : public TreeExpr {
     const bool nb = right_->Num(env, b, vb);
     if (na && nb) return Value::Boolean(Compared<Op>(a, b));
     return General(na, a, std::move(va), nb, b, std::move(vb));
+  }
+  Completion Finish(Env& env, Value& out) const override {
+    if (!calls_) {
+      out = Eval(env);
+      return Completion::Normal;
+    }
+    return Operands(env, out);
   }
   bool Test(Env& env) const override {
     Count();
@@ -508,6 +520,22 @@ class CompareExpr final : public TreeExpr {
   }
 
  private:
+  // Eval over operands taken through Finish: Error when one ended in an error completion.
+  [[gnu::noinline]] Completion Operands(Env& env, Value& out) const {
+    Count();
+    Value left;
+    Value right;
+    if (left_->Finish(env, left) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    if (right_->Finish(env, right) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    if (left.IsNumber() && right.IsNumber()) {
+      out = Value::Boolean(Compared<Op>(left.AsNumber(), right.AsNumber()));
+    } else {
+      out = General(false, 0, std::move(left), false, 0, std::move(right));
+    }
+    return Completion::Normal;
+  }
   Value General(bool na, double a, Value va, bool nb, double b, Value vb) const {
     if (na) va = Value::Number(a);
     if (nb) vb = Value::Number(b);
@@ -1051,14 +1079,15 @@ class RunCall : public CallExpr {
 };
 
 // A call of N arguments (at most four): a plain user function takes them
-// from a small array on the stack.
-template <std::size_t N>
-class CallOf final : public RunCall<CallOf<N>> {
+// from a small array on the stack. `Over`: an argument calls (TreeExpr::Calls), so the values
+// are taken through Finish and a callee's error completion ends this call's, the call not made.
+template <std::size_t N, bool Over = false>
+class CallOf final : public RunCall<CallOf<N, Over>> {
  public:
-  using RunCall<CallOf<N>>::RunCall;
+  using RunCall<CallOf<N, Over>>::RunCall;
 
  private:
-  friend class RunCall<CallOf<N>>;
+  friend class RunCall<CallOf<N, Over>>;
   // The call's own parts, named through the base the entries' template makes dependent.
   using CallExpr::arguments_, CallExpr::blocks_, CallExpr::command_, CallExpr::node_;
   using CallExpr::CallOther, CallExpr::Compiled, CallExpr::Count, CallExpr::Hot, CallExpr::Unfound,
@@ -1081,11 +1110,16 @@ class CallOf final : public RunCall<CallOf<N>> {
     [[gnu::always_inline]] ~Arguments() = default;
     Value* data() { return Items; }
   };
-  // The arguments in order, each made in its place.
+  // The arguments in order, each made in its place; over calls, `raised` when one ended in an
+  // error completion (the rest not made).
   template <std::size_t... I>
-  Arguments Evaluated(Env& env, std::index_sequence<I...>) const {
+  Arguments Evaluated(Env& env, bool& raised, std::index_sequence<I...>) const {
     if constexpr (N == 0) {
       return Arguments{};
+    } else if constexpr (Over) {
+      Arguments made;
+      raised = !((arguments_[I]->Finish(env, made.Items[I]) != Completion::Error) && ...);
+      return made;
     } else {
       return Arguments{{arguments_[I]->Eval(env)...}};
     }
@@ -1104,7 +1138,10 @@ class CallOf final : public RunCall<CallOf<N>> {
           const TreeMethod* method = user->Tree.load(std::memory_order_acquire);
           if (static_cast<std::size_t>(method->Parameters()) == N && !Watched()) [[likely]] {
             try {
-              Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+              bool raised = false;
+              Arguments arguments = Evaluated(env, raised, std::make_index_sequence<N>());
+              if (raised) [[unlikely]]
+                return Completion::Error;
               return this->template Enter<N>(env, *method, *user, arguments.data(), out);
             } catch (WendrilException& error) {
               Placement::Node(error, node_, &blocks_.From());
@@ -1132,7 +1169,10 @@ class CallOf final : public RunCall<CallOf<N>> {
   // arguments and its body run.
   [[gnu::noinline]] Completion Typed(Env& env, UserFunction& user, Value& out) const {
     try {
-      Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+      bool raised = false;
+      Arguments arguments = Evaluated(env, raised, std::make_index_sequence<N>());
+      if (raised) [[unlikely]]
+        return Completion::Error;
       return this->template Bound<N>(env, user, arguments.data(), out);
     } catch (WendrilException& error) {
       Placement::Node(error, node_, &blocks_.From());
@@ -1146,7 +1186,10 @@ class CallOf final : public RunCall<CallOf<N>> {
   // while its arguments and its body run.
   [[gnu::noinline]] Completion Plain(Env& env, UserFunction& user, Value& out) const {
     try {
-      Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+      bool raised = false;
+      Arguments arguments = Evaluated(env, raised, std::make_index_sequence<N>());
+      if (raised) [[unlikely]]
+        return Completion::Error;
       if (const TreeMethod* method = Hot(user, N)) {
         return this->template Enter<N>(env, *method, user, arguments.data(), out);
       }
@@ -1567,6 +1610,12 @@ const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level) {
       []() -> const TreeExpr* { return nullptr; });
 }
 
+template <std::size_t N>
+const TreeExpr* CallOver(FastBlocks& blocks, const ExprPlan& node,
+                         std::vector<const TreeExpr*> arguments, Lex& level) {
+  return blocks.Make<CallOf<N, true>>(blocks, node, std::move(arguments), &level);
+}
+
 const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
   FastBlocks& blocks = tree.Blocks();
   switch (node.Op) {
@@ -1648,17 +1697,24 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       for (const ArgumentPlan& argument : node.Arguments) {
         arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
       }
+      // A value that calls takes the argument path through Finish; the others keep theirs.
+      const bool over = std::any_of(arguments.begin(), arguments.end(),
+                                    [](const TreeExpr* argument) { return argument->Calls(); });
       switch (arguments.size()) {
         case 0:
           return blocks.Make<CallOf<0>>(blocks, node, std::move(arguments), &level);
         case 1:
-          return blocks.Make<CallOf<1>>(blocks, node, std::move(arguments), &level);
+          return over ? CallOver<1>(blocks, node, std::move(arguments), level)
+                      : blocks.Make<CallOf<1>>(blocks, node, std::move(arguments), &level);
         case 2:
-          return blocks.Make<CallOf<2>>(blocks, node, std::move(arguments), &level);
+          return over ? CallOver<2>(blocks, node, std::move(arguments), level)
+                      : blocks.Make<CallOf<2>>(blocks, node, std::move(arguments), &level);
         case 3:
-          return blocks.Make<CallOf<3>>(blocks, node, std::move(arguments), &level);
+          return over ? CallOver<3>(blocks, node, std::move(arguments), level)
+                      : blocks.Make<CallOf<3>>(blocks, node, std::move(arguments), &level);
         case 4:
-          return blocks.Make<CallOf<4>>(blocks, node, std::move(arguments), &level);
+          return over ? CallOver<4>(blocks, node, std::move(arguments), level)
+                      : blocks.Make<CallOf<4>>(blocks, node, std::move(arguments), &level);
         default:
           return blocks.Make<CallMany>(blocks, node, std::move(arguments), &level);
       }

@@ -46,13 +46,18 @@ class MemberRead final : public TreeExpr {
         node_(node),
         target_(target),
         key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr),
-        slot_(target->OwnSlot()) {}
+        slot_(target->OwnSlot()) {
+    // Over a target that calls, the callee's error completion ends this node's through Finish.
+    calls_ = target->Calls();
+    finishes_ = calls_;
+  }
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override { return Read(env); }
   // The read where a return or a call's result takes it, without going through the other
   // entries first: the value is made before `out` lets go of what it held (it may hold the map).
   void Into(Env& env, Value& out) const override { out = Read(env); }
   Completion Finish(Env& env, Value& out) const override {
+    if (calls_) return Over(env, out);
     out = Read(env);
     return Completion::Normal;
   }
@@ -99,6 +104,20 @@ class MemberRead final : public TreeExpr {
       return nullptr;
     }
     return target.As<MapObject>()->Peek(key_, places_.Last);
+  }
+  // Read over a target taken through Finish: Error when it ended in an error completion.
+  [[gnu::noinline]] Completion Over(Env& env, Value& out) const {
+    Count();
+    Value target;
+    if (target_->Finish(env, target) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) {
+      out = *item;
+    } else {
+      out = Rest(std::move(target), env);
+    }
+    return Completion::Normal;
   }
   // The read of a target that is no set slot of the frame: out of line, as Searched.
   [[gnu::noinline]] bool Peeked(Env& env, double& number, Value& value) const {

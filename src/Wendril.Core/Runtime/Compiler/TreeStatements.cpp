@@ -75,11 +75,29 @@ class Guarded final : public TreeStatement {
   StepCount steps_;
 };
 
+// The test of an if or a while, built before its body. `Calls`: it calls (TreeExpr::Calls), so it
+// is taken through Finish and a callee's error completion ends the statement's.
+const TreeExpr* TestOf(Tree& tree, const ElementPlan& element, Lex& level) {
+  return element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr;
+}
+template <bool Calls>
+[[gnu::always_inline]] inline bool Holds(const TreeExpr* test, Env& env, Completion& flow) {
+  if (!test) return false;
+  if constexpr (Calls) {
+    bool truth = false;
+    if (!TreeCompile::Tested(*test, env, truth)) [[unlikely]]
+      flow = Completion::Error;
+    return truth;
+  } else {
+    return test->Test(env);
+  }
+}
+
+template <bool Calls>
 struct IfBody {
-  IfBody(Tree& tree, const ElementPlan& element, Lex& level, const Statement* misplaced)
-      : test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
-        body(TreeCompile::BlockOf(tree, element, level)),
-        misplaced(misplaced) {}
+  IfBody(Tree& tree, const ElementPlan& element, Lex& level, const Statement* misplaced,
+         const TreeExpr* test)
+      : test(test), body(TreeCompile::BlockOf(tree, element, level)), misplaced(misplaced) {}
   // An elif may end without its test.
   const Expr* Lead() const { return misplaced ? nullptr : test; }
   Completion Do(Env& env, ElementResult& chain) const {
@@ -94,8 +112,9 @@ struct IfBody {
         return Completion::Normal;
       }
     }
-    const bool taken = test && test->Test(env);
-    const Completion flow = taken ? body.Run(env) : Completion::Normal;
+    Completion flow = Completion::Normal;
+    const bool taken = Holds<Calls>(test, env, flow);
+    if (taken) flow = body.Run(env);
     chain = {1, static_cast<std::uint8_t>(taken), flow};
     return flow;
   }
@@ -125,10 +144,11 @@ struct ElseBody {
   const Statement* misplaced;
 };
 
+template <bool Calls>
 struct WhileBody {
-  WhileBody(Tree& tree, const ElementPlan& element, Lex& level)
+  WhileBody(Tree& tree, const ElementPlan& element, Lex& level, const TreeExpr* test)
       : owner(tree.Blocks().Owner()),
-        test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
+        test(test),
         body(TreeCompile::BlockOf(tree, element, level)) {}
   // Its test runs again each turn.
   const Expr* Lead() const { return nullptr; }
@@ -136,7 +156,7 @@ struct WhileBody {
     Completion passed = Completion::Normal;
     while (true) {
       // The test counts its own steps, as the interpreter's evaluation of it does.
-      if (!(test && test->Test(env))) break;
+      if (!Holds<Calls>(test, env, passed)) break;
       if (Ends(body.Run(env), passed)) break;
     }
     chain = {0, 0, passed};
@@ -149,7 +169,8 @@ struct WhileBody {
 
 class WhileTurnsOf final : public TreeWhileTurns {
  public:
-  WhileTurnsOf(Tree& tree, const ElementPlan& element, Lex& level) : body_(tree, element, level) {}
+  WhileTurnsOf(Tree& tree, const ElementPlan& element, Lex& level)
+      : body_(tree, element, level, TestOf(tree, element, level)) {}
   bool First(Env& env, std::int64_t most, Completion& passed) const override {
     passed = Completion::Normal;
     for (std::int64_t turn = 0;; ++turn) {
@@ -164,7 +185,7 @@ class WhileTurnsOf final : public TreeWhileTurns {
   }
 
  private:
-  WhileBody body_;
+  WhileBody<false> body_;
 };
 
 struct ForBody : ForSlots {
@@ -907,6 +928,23 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
   return blocks.Make<Guarded<ContentBody>>(blocks, element, std::move(actions));
 }
 
+// A made statement as the statement it is.
+template <class Made, class... Args>
+const TreeStatement* Make(FastBlocks& blocks, Args&&... args) {
+  return blocks.Make<Made>(blocks, std::forward<Args>(args)...);
+}
+
+// An if or an elif, its test taken through Finish when it calls.
+const TreeStatement* If(Tree& tree, const ElementPlan& element, Lex& level,
+                        const Statement* misplaced) {
+  FastBlocks& blocks = tree.Blocks();
+  const TreeExpr* test = TestOf(tree, element, level);
+  if (test && test->Calls()) {
+    return Make<Guarded<IfBody<true>>>(blocks, element, tree, element, level, misplaced, test);
+  }
+  return Make<Guarded<IfBody<false>>>(blocks, element, tree, element, level, misplaced, test);
+}
+
 const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
   FastBlocks& blocks = tree.Blocks();
   const std::u16string_view name = element.Name;
@@ -919,12 +957,9 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
     if (const ElementPlan* leave = LoneReturn(element, level)) {
       return blocks.Make<Guarded<IfReturnBody>>(blocks, element, tree, element, level, *leave);
     }
-    return blocks.Make<Guarded<IfBody>>(blocks, element, tree, element, level, nullptr);
+    return If(tree, element, level, nullptr);
   }
-  if (name == u"elif") {
-    return blocks.Make<Guarded<IfBody>>(blocks, element, tree, element, level,
-                                        blocks.Interpreted(element, &level));
-  }
+  if (name == u"elif") return If(tree, element, level, blocks.Interpreted(element, &level));
   if (name == u"else") {
     return blocks.Make<Guarded<ElseBody>>(blocks, element, tree, element, level,
                                           blocks.Interpreted(element, &level));
@@ -935,8 +970,11 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
     }
     if (name == u"for") return blocks.Make<Guarded<ForBody>>(blocks, element, tree, element, level);
     ++tree.Loops;
+    const TreeExpr* test = TestOf(tree, element, level);
     const TreeStatement* out =
-        blocks.Make<Guarded<WhileBody>>(blocks, element, tree, element, level);
+        test && test->Calls()
+            ? Make<Guarded<WhileBody<true>>>(blocks, element, tree, element, level, test)
+            : Make<Guarded<WhileBody<false>>>(blocks, element, tree, element, level, test);
     --tree.Loops;
     return out;
   }

@@ -141,6 +141,15 @@ WendrilException Raised();
     RaiseOn();
   return flow;
 }
+// A test whose node Calls(), taken through Finish: false with the error completion waiting;
+// else true, with the truth Test would give in `truth`.
+inline bool Tested(const TreeExpr& test, Env& env, bool& truth) {
+  Value value;
+  if (test.Finish(env, value) == Completion::Error) [[unlikely]]
+    return false;
+  truth = value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  return true;
+}
 }  // namespace TreeCompile
 
 [[gnu::always_inline]] inline Completion RunTree(const TreeList& statements, Env& env) {

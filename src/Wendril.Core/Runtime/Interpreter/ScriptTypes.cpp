@@ -1081,9 +1081,11 @@ WendrilException ScriptTypes::NewError(Scope& scope, const std::optional<std::u1
     // A bare throw inside a catch raises what it caught, unchanged.
     if (const WendrilException* handling = ErrorTypes::Handling()) return *handling;
   }
-  const std::shared_ptr<ScriptTypeScope> adapter = ScopeFor(scope);
+  // The scope is only asked for the type here, so its adapter lives on the stack: a throw from a
+  // scope made for it (a call's, a method's receiver) leaves nothing kept after it.
+  const ScriptTypeScope adapter{ScopeRef(&scope)};
   const std::u16string name = type_name.value_or(u"Error");
-  if (ErrorType* type = ErrorTypes::Find(name, adapter.get())) {
+  if (ErrorType* type = ErrorTypes::Find(name, &adapter)) {
     // As the type called with the message and the cause by name, but without their map.
     const bool told = !blank(message);
     if (!told && cause.IsNull()) {

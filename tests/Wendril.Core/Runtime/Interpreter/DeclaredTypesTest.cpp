@@ -51,5 +51,22 @@ TEST(DeclaredTypesTest, TypeViewOfAModuleBelongsToItsOwner) {
   EXPECT_EQ(owner.Types().ModuleFor(module), own);
 }
 
+// A throw asks its scope for the error type and keeps nothing of it: a scope made for the throw
+// (a call's frame, a record method's fields) goes when its run does, whatever the count of throws.
+TEST(DeclaredTypesTest, ErrorMadeInAScopeLeavesTheScopeFree) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host);
+  const ScopeRef root = Scope::Root(interpreter.ThreadedFlag());
+  const ScopeRef scope = Scope::Child(root.Get());
+  for (int i = 0; i < 3; ++i) {
+    const WendrilException error =
+        interpreter.Types().NewError(*scope, std::u16string(u"Validation"), u"bad", Value());
+    EXPECT_EQ(error.Type(), u"Validation");
+  }
+  EXPECT_EQ(scope->RefCount(), 1u);
+}
+
 }  // namespace
 }  // namespace Wendril::Core
