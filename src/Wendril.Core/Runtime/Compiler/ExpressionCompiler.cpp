@@ -709,10 +709,29 @@ class NumberBinaryExpr final : public Expr {
         constant_(right_constant != nullptr) {
     if (Op == BinOp::Add && node.AssignsBack && level) back_ = level->Candidates(node.A->Name);
     if (Op == BinOp::Add) entry_.Plan(node, level);
+    // A division by zero, the one error two numbers raise, ends as a completion through Finish.
+    finishes_ = kDivides;
   }
   const Expr* First() const override { return left_; }
-  // The shortcuts past the operands' evaluation count their steps.
-  Value Eval(Env& env) const override {
+  Value Eval(Env& env) const override { return Compute<false>(env); }
+  // As Eval, but a division by zero of two numbers is made without the throw, placed here as
+  // Eval's catch places it, and left waiting.
+  Completion Finish(Env& env, Value& out) const override {
+    if constexpr (kDivides) {
+      out = Compute<true>(env);
+      return out.IsUnset() ? Completion::Error : Completion::Normal;
+    } else {
+      out = Eval(env);
+      return Completion::Normal;
+    }
+  }
+
+ private:
+  static constexpr bool kDivides = PlainNumbers::Divides(Op);
+  // The shortcuts past the operands' evaluation count their steps. `Raising`: a division by
+  // zero gives the unset value, its error waiting, which no operator gives.
+  template <bool Raising>
+  [[gnu::always_inline]] Value Compute(Env& env) const {
     if (left_slot_ >= 0 && constant_) {
       const Value& left = env.Slots[left_slot_];
       // Nothing can fail between the three steps: one add, unless a check is due among them.
@@ -721,23 +740,30 @@ class NumberBinaryExpr final : public Expr {
           Count();
           right_->Count();
         }
-        return Apply(env, left, right_constant_);
+        return Apply<Raising>(env, left, right_constant_);
       }
     }
     Count();
     Value left = left_->Eval(env);
     if (constant_) {
       right_->Count();
-      return Apply(env, left, right_constant_);
+      return Apply<Raising>(env, left, right_constant_);
     }
-    return Apply(env, left, right_->Eval(env));
+    return Apply<Raising>(env, left, right_->Eval(env));
   }
-
- private:
+  [[gnu::cold, gnu::noinline]] Value DividedByZero() const {
+    WendrilException error = blocks_.Owner().DivisionByZero(node_, blocks_.Context());
+    Placement::Raise(error, blocks_.From(), node_.Offset);
+    return Value::Unset();
+  }
+  template <bool Raising>
   Value Apply(Env& env, const Value& left, const Value& right) const {
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
       if (PlainNumbers::Binary<Op>(left.AsNumber(), right.AsNumber(), out)) return out;
+      if constexpr (Raising) {
+        if (right.AsNumber() == 0) return DividedByZero();
+      }
     }
     try {
       // $s = $s + piece: the sum may grow the variable's own value.

@@ -419,8 +419,7 @@ class ArithmeticExpr final : public TreeExpr {
   // two numbers raise: made here without the throw for Finish).
   template <bool Raising>
   [[gnu::noinline]] bool Numbers(double a, double b, double& number, Value& value) const {
-    if constexpr (Raising && (Op == BinOp::Divide || Op == BinOp::Modulo ||
-                              Op == BinOp::FloorModulo || Op == BinOp::FloorDivide)) {
+    if constexpr (Raising && PlainNumbers::Divides(Op)) {
       if (b == 0) {
         WendrilException error = blocks_.Owner().DivisionByZero(node_, blocks_.Context());
         TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);

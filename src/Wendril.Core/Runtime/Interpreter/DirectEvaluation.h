@@ -60,6 +60,10 @@ namespace Wendril::Core {
   if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {
     return CallDirect(node, scope, context, out);
   }
+  if (node.Op == ExprOp::Binary && node.NumberNodes != 0 && PlainNumbers::Divides(node.Binary))
+      [[unlikely]] {
+    return QuotientFinishing(node, scope, context, out);
+  }
   out = EvaluateDirect(node, scope, context);
   return Completion::Normal;
 }

@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Interpreter/MatchCase.h"
+#include "Wendril.Core/Runtime/Interpreter/NumberTrees.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -902,6 +903,26 @@ Completion Interpreter::UpdateFinishing(const ExprPlan& node, Scope& scope,
   } catch (...) {
     Relocate(node, context);
   }
+}
+
+Completion Interpreter::QuotientFinishing(const ExprPlan& node, Scope& scope,
+                                          const EvalContext& context, Value& out) {
+  // The tree's steps at once, as EvaluateDirect counts them; a check due among them, or a tree
+  // that is no division by zero of two numbers, is Evaluate's, which counts them node by node.
+  if (StepsClear(node.NumberNodes)) {
+    if (NumberTrees::Root(node, scope, out)) return Completion::Normal;
+    if (double a, b; NumberTrees::Operand(*node.A, scope, a) &&
+                     NumberTrees::Operand(*node.B, scope, b) && b == 0) {
+      WendrilException error = DivisionByZero(node, context);
+      NodeLeft(error, node, context);
+      // Placed by the statement around it when the evaluation has no module.
+      if (!error.HasLocation()) throw error;
+      return RunState::Raise(error);
+    }
+    TakeBackSteps(node.NumberNodes);
+  }
+  out = Evaluate(node, scope, context);
+  return Completion::Normal;
 }
 
 Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Value& value,

@@ -221,6 +221,11 @@ class Interpreter {
                           Value& out);
   // The call of FinishDirect and EvaluateDirect, after its step as Evaluate runs it.
   Completion CallDirect(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& out);
+  // FinishDirect's division of a number tree: a division by zero of two numbers, the one error
+  // they raise, is made without the throw, its steps counted and its place given as Evaluate
+  // counts and places them, and left waiting; anything else is Evaluate's.
+  [[gnu::noinline]] Completion QuotientFinishing(const ExprPlan& node, Scope& scope,
+                                                 const EvalContext& context, Value& out);
   // What a return statement gives, into `result`: Return, or the error completion of the call
   // it returns the value of.
   [[gnu::always_inline]] Completion ReturnValue(const ElementPlan& element, Scope& scope,

@@ -16,6 +16,13 @@ namespace Wendril::Core::PlainNumbers {
 
 inline constexpr double kExact = WholeNumbers::kExactLimit;
 
+// The operators that fail on two numbers, with a division by zero when the right one is 0 (the
+// one error two numbers raise).
+constexpr bool Divides(BinOp op) {
+  return op == BinOp::Divide || op == BinOp::Modulo || op == BinOp::FloorModulo ||
+         op == BinOp::FloorDivide;
+}
+
 // The remainder of the whole number `a` (as `whole`) by the whole `divisor` (not 0), both below
 // 2^53: the integer instruction, exact and much cheaper than fmod. A zero result keeps the sign
 // of the left side, as fmod's does.
