@@ -65,7 +65,7 @@ class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
   WBinary(A a, B b) : a_(a), b_(b) {}
   std::int64_t W(Frame& f) const override { return Compute(f); }
   __int128 Wide(Frame& f) const override {
-    if constexpr (Checked && O != Op::Mod && O != Op::FloorMod) {
+    if constexpr (Checked && (O == Op::Add || O == Op::Sub || O == Op::Mul)) {
       return WideCompute(f);
     } else {
       return Compute(f);
@@ -82,7 +82,7 @@ class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
     } else {
       const __int128 r = a * b;
       if (r == 0 && (a < 0 || b < 0) && FloatWhole(a) && FloatWhole(b)) {
-        NegativeZero(this->Loop, this->Site);
+        NotWhole(this->Loop, this->Site);
       }
       return r;
     }
@@ -103,13 +103,18 @@ class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
         r = a * b;
       }
       // A negative number times zero is a negative zero.
-      if (r == 0 && (a < 0 || b < 0)) NegativeZero(this->Loop, this->Site);
+      if (r == 0 && (a < 0 || b < 0)) NotWhole(this->Loop, this->Site);
       return r;
+    } else if constexpr (O == Op::Div) {
+      if (b == 0) Fail();
+      // A fraction, or zero over a negative number (a negative zero).
+      if (a % b != 0 || (a == 0 && b < 0)) NotWhole(this->Loop, this->Site);
+      return a / b;
     } else {
       if (b == 0) Fail();
       std::int64_t r = a % b;
       // A zero remainder of a negative number is a negative zero.
-      if (r == 0 && a < 0) NegativeZero(this->Loop, this->Site);
+      if (r == 0 && a < 0) NotWhole(this->Loop, this->Site);
       if constexpr (O == Op::FloorMod) {
         if (r != 0 && ((r < 0) != (b < 0))) r += b;
       }
@@ -139,7 +144,7 @@ inline std::int64_t WideRemainder(__int128 a, std::int64_t b, const WExpr& node)
                              ? static_cast<std::int64_t>(a) % b
                              : static_cast<std::int64_t>(a % static_cast<__int128>(b));
   if (r == 0) {
-    if (a < 0 && FloatWhole(a)) NegativeZero(node.Loop, node.Site);
+    if (a < 0 && FloatWhole(a)) NotWhole(node.Loop, node.Site);
     return 0;
   }
   if (Floor && (r < 0) != (b < 0)) return r + b;
@@ -191,7 +196,7 @@ class WModConst final : public WNode<WModConst<Floor, A>> {
     const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
     const auto u = static_cast<std::int64_t>(m - q * static_cast<std::uint64_t>(c_));
     if (u == 0) {
-      if (a < 0) NegativeZero(this->Loop, this->Site);
+      if (a < 0) NotWhole(this->Loop, this->Site);
       return 0;
     }
     if (a >= 0) return u;
@@ -442,6 +447,7 @@ class OVar final : public OExpr {
     if (!value.IsNumber()) Fail();
     return value.AsNumber();
   }
+  const Value* Ref(Frame& f, Value&) const override { return &f.Locals[var_].O; }
   std::int32_t var_;
 };
 
@@ -473,9 +479,11 @@ class OOfF final : public OExpr {
 // other target or index bails to the interpreter's index read.
 class OIndex final : public OExpr {
  public:
+  // With `borrow`, the index runs no code (PlanBuilder::Inert): the target is read where it is
+  // held, without a copy.
   OIndex(std::int32_t var, const OExpr* target, const WExpr* whole, const NExpr* number,
-         const OExpr* key = nullptr)
-      : var_(var), target_(target), whole_(whole), number_(number), key_(key) {}
+         const OExpr* key, bool borrow)
+      : var_(var), target_(target), whole_(whole), number_(number), key_(key), borrow_(borrow) {}
   Value O(Frame& f) const override {
     Value held, scratch;
     const Value* item = Item(f, held, scratch);
@@ -487,16 +495,31 @@ class OIndex final : public OExpr {
     if (!item || !item->IsNumber()) Fail();
     return item->AsNumber();
   }
+  // An item of a local's list lent in place (`held` copies a shared list's item), for the read
+  // of an item of it.
+  const Value* Ref(Frame& f, Value& held) const override {
+    if (var_ < 0) return OExpr::Ref(f, held);
+    if (const Value* item = At(f, f.Locals[var_].O, held)) return item;
+    held = Value();
+    return &held;
+  }
 
  private:
   const Value* Item(Frame& f, Value& held, Value& scratch) const {
     const Value* target;
     if (var_ >= 0) {
       target = &f.Locals[var_].O;
+    } else if (borrow_) {
+      target = target_->Ref(f, held);
     } else {
       held = target_->O(f);
       target = &held;
     }
+    return At(f, *target, scratch);
+  }
+  // The item of `target` at this node's index (which `scratch` may hold), or null.
+  const Value* At(Frame& f, const Value& held_target, Value& scratch) const {
+    const Value* target = &held_target;
     std::int64_t at;
     if (key_) {
       const Value key = key_->O(f);
@@ -534,6 +557,7 @@ class OIndex final : public OExpr {
   const WExpr* whole_;
   const NExpr* number_;
   const OExpr* key_;
+  bool borrow_;
 };
 
 // map.name on a plain map: the item, or null; anything else bails.
@@ -1177,7 +1201,7 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       if (Type d; DurationResult(node->Binary, TypeOf(node->A), TypeOf(node->B), d)) return d;
       if (ByOperator(node)) return tObject;
       if (OnDoubles(node)) return tNumber;
-      return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
+      return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B), true);
     case ExprOp::MethodCall:
       if (shape_.Methods.count(node)) return tObject;
       return node->Text == u"count" ? tWhole : node->Text == u"has" ? tFlag : tObject;
@@ -1195,6 +1219,27 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       return shape_.Calls.count(node) ? tNumber : tObject;
     default:
       return tObject;
+  }
+}
+
+bool PlanBuilder::Inert(const ExprPlan* node) const {
+  const Type type = TypeOf(node);
+  if (type != tWhole && type != tNumber && type != tFlag) return false;
+  switch (node->Op) {
+    case ExprOp::Constant:
+    case ExprOp::Variable:
+      return true;
+    case ExprOp::Negate:
+    case ExprOp::Not:
+      return Inert(node->A);
+    case ExprOp::Binary:
+    case ExprOp::And:
+    case ExprOp::Or:
+      return Inert(node->A) && Inert(node->B);
+    case ExprOp::Conditional:
+      return Inert(node->A) && Inert(node->B) && Inert(node->C);
+    default:
+      return false;
   }
 }
 
@@ -1493,13 +1538,15 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       const bool local = var >= 0 && plan_.Kinds[var] >= kObject;
       const OExpr* target = local ? nullptr : Box(Expression(node->A));
       const TV index = Expression(node->B);
+      const bool borrow = Inert(node->B);
+      const std::int32_t at = local ? var : -1;
       out.T = tObject;
       if (index.T == tWhole) {
-        out.O = plan_.Make<OIndex>(local ? var : -1, target, index.W, nullptr);
+        out.O = plan_.Make<OIndex>(at, target, index.W, nullptr, nullptr, borrow);
       } else if (index.T == tObject) {
-        out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, nullptr, index.O);
+        out.O = plan_.Make<OIndex>(at, target, nullptr, nullptr, index.O, borrow);
       } else {
-        out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, Number(index));
+        out.O = plan_.Make<OIndex>(at, target, nullptr, Number(index), nullptr, borrow);
       }
       return out;
     }
@@ -1572,7 +1619,7 @@ TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b, const ExprPlan* site)
   TV out;
   if (a.T == tFlag || b.T == tFlag) throw NotFast{};
   if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
-  if (ArithmeticType(op, a.T, b.T) == tWhole && !OnDoubles(site)) {
+  if (ArithmeticType(op, a.T, b.T, true) == tWhole && !OnDoubles(site)) {
     out.T = tWhole;
     const double A = a.W->Bound, B = b.W->Bound;
     // The exact result's magnitude, for a remainder over it (Wide); every value inside stays
@@ -1591,6 +1638,10 @@ TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b, const ExprPlan* site)
       case BinOp::Multiply:
         whole = Whole<Op::Mul>(a.W, b.W, A * B);
         whole->Raw = std::max({RA * RB, RA, RB});
+        break;
+      case BinOp::Divide:
+        // A whole quotient is no larger than its dividend.
+        whole = Whole<Op::Div>(a.W, b.W, A);
         break;
       case BinOp::Modulo:
         whole = Remainder<false>(a.W, b.W, std::min(A, B));
@@ -1687,6 +1738,10 @@ const FExpr* PlanBuilder::Compare(BinOp op, const TV& a, const TV& b) {
 const NExpr* PlanBuilder::Number(const TV& value) {
   switch (value.T) {
     case tWhole: {
+      // A constant is read as a double at once.
+      if (const auto* c = dynamic_cast<const WConst*>(value.W)) {
+        return plan_.Make<NConst>(static_cast<double>(c->value_));
+      }
       return plan_.Make<NOfW>(value.W);
     }
     case tNumber:

@@ -196,7 +196,7 @@ void MetRecord(Frame& f, const ExprPlan& node) {
   Fail();
 }
 
-void NegativeZero(const FastLoop* loop, const ExprPlan* site) {
+void NotWhole(const FastLoop* loop, const ExprPlan* site) {
   if (site) loop->Renumber(*site);
   Fail();
 }

@@ -45,12 +45,13 @@ struct Frame;
 // A built-in call a plan typed met a record (whose method of the name is its own): the next plan
 // boxes its statement, and this run goes on the general way.
 [[noreturn]] [[gnu::noinline]] void MetRecord(Frame& f, const ExprPlan& node);
-// A whole operation's exact result is a negative zero (-7 % 7, -3 * 0), which no whole local
-// holds: the next plan of `loop` works `site` out on doubles (FastLoop::Renumber), and this run
+// A whole operation's exact result is no whole: a negative zero (-7 % 7, -3 * 0) or a quotient
+// with a fraction (7 / 2), which no whole local holds: the next plan of `loop` works `site` out
+// on doubles (FastLoop::Renumber), and this run
 // goes on the general way. It takes the node's own fields, not the frame, so that the node's
 // fast path keeps nothing else for it, and not the node, whose copy in a stretch of turns then
 // stays in registers.
-[[noreturn]] [[gnu::noinline]] void NegativeZero(const FastLoop* loop, const ExprPlan* site);
+[[noreturn]] [[gnu::noinline]] void NotWhole(const FastLoop* loop, const ExprPlan* site);
 
 // A double that a whole local can hold: integral, within 2^53 - 1, not -0.
 inline bool IsWhole(double x, std::int64_t& out) {
@@ -113,7 +114,7 @@ class WExpr : public Node {
   // The exact result, which may pass 2^53 where W bails: sums and products worked out in 128
   // bits (WideBound under kWideLimit), for an operation that brings it back (a remainder).
   virtual __int128 Wide(Frame& f) const { return W(f); }
-  // The operator node this one works out and the loop whose plan holds it, for NegativeZero;
+  // The operator node this one works out and the loop whose plan holds it, for NotWhole;
   // null for other whole nodes.
   const ExprPlan* Site = nullptr;
   const FastLoop* Loop = nullptr;
@@ -163,6 +164,13 @@ class OExpr : public Node {
     const Value value = O(f);
     if (!value.IsNumber()) Fail();
     return value.AsNumber();
+  }
+  // The value where it is held (a local, a list's item) without a copy, else copied into
+  // `held`: valid while no code runs (a read of an item of an item takes no count of the
+  // inner list).
+  virtual const Value* Ref(Frame& f, Value& held) const {
+    held = O(f);
+    return &held;
   }
 };
 
@@ -401,7 +409,7 @@ Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPla
                Module& module);
 
 // What the whole operations and the comparisons are specialised on.
-enum class Op { Add, Sub, Mul, Mod, FloorMod };
+enum class Op { Add, Sub, Mul, Div, Mod, FloorMod };
 enum class Cmp { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual };
 
 // The value a node reads from: a local holding an object, or another node.
@@ -425,9 +433,13 @@ inline std::uint8_t KindOfType(Type type) {
   return kObject;
 }
 
-inline Type ArithmeticType(BinOp op, Type a, Type b) {
+// With `exact`, a quotient of whole numbers is taken for a whole: the operator site that meets a
+// fraction is worked out on doubles from the next plan on (NotWhole), so a whole halved where it
+// is even stays a whole.
+inline Type ArithmeticType(BinOp op, Type a, Type b, bool exact = false) {
   // A power of whole numbers may have a fraction (2 ** -1) or pass 2^53.
-  if (op == BinOp::Divide || op == BinOp::FloorDivide || op == BinOp::Power) return tNumber;
+  if (op == BinOp::FloorDivide || op == BinOp::Power) return tNumber;
+  if (op == BinOp::Divide && !exact) return tNumber;
   return a == tWhole && b == tWhole ? tWhole : tNumber;
 }
 
@@ -494,6 +506,9 @@ class PlanBuilder {
 
   // Expressions (FastLoopExpressions.cpp).
   Type TypeOf(const ExprPlan* node) const;
+  // Whether working `node` out runs no code that could change a value (only numbers, flags and
+  // their operators), so a value borrowed before it stays valid.
+  bool Inert(const ExprPlan* node) const;
   const FExpr* Test(const AttributePlan* test);
   TV VarValue(std::int32_t var);
   Target TargetOf(const ExprPlan* node);

@@ -890,6 +890,8 @@ class Interpreter {
     if (const Value* value = Borrowed(node, scope)) return *value;
     if (node.Op == ExprOp::Member) {
       if (const Value* item = MemberDirect(node, scope, context)) return *item;
+    } else if (node.Op == ExprOp::Index) {
+      if (const Value* item = ListItemDirect(node, scope, true)) return *item;
     }
     held = EvaluateDirect(node, scope, context);
     return held;
@@ -1016,6 +1018,12 @@ class Interpreter {
   Value DotForParameter(const Value& value, bool takes_function, bool words, bool anything);
   // Reads a shorthand's member on `owner`, else on the owner found around where it was written.
   Value ResolveShorthand(class UserFunction& shorthand, const Value* owner);
+  // $name[i] or $name[i][j]... of a variable's list (and lists in it) under number keys a
+  // variable or constant gives, within the lists: the item in place, with the steps of the nodes
+  // below `node` added to `steps`. Null, counting nothing, when the general read must decide.
+  // The item of a list shared between threads is copied into `scratch`; without it, null.
+  static const Value* ListItemInPlace(const ExprPlan& node, const Scope& scope, std::int32_t& steps,
+                                      Value* scratch);
 
  private:
   // A user function's arguments with their bare-dot functions bound to the
@@ -1070,6 +1078,13 @@ class Interpreter {
   // $name[key] of a variable's map or record under a text key a variable or constant gives,
   // read in place as MemberInPlace reads; null when the general read must decide.
   const Value* IndexInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // ListItemInPlace with every step counted (the node's own too, with `own`), when no check is
+  // due among them; else null, counting nothing.
+  const Value* ListItemDirect(const ExprPlan& node, const Scope& scope, bool own) {
+    std::int32_t steps = own ? 1 : 0;
+    const Value* item = ListItemInPlace(node, scope, steps, nullptr);
+    return item && StepsClear(steps) ? item : nullptr;
+  }
   void EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,
                          std::vector<Value>& positional,
                          std::vector<std::pair<std::u16string, Value>>& named);

@@ -124,13 +124,17 @@ std::uint32_t NumberOperand(const ExprPlan& operand) {
                      operand.NameText.IsText()
                  ? 2
                  : 0;
-    case ExprOp::Index:
-      // Its node, the variable's and the index's.
-      return operand.A && operand.A->Op == ExprOp::Variable && operand.B && !operand.NullSafe &&
-                     (operand.B->Op == ExprOp::Variable ||
-                      (operand.B->Op == ExprOp::Constant && operand.B->Constant.IsNumber()))
-                 ? 3
-                 : 0;
+    case ExprOp::Index: {
+      // Its node, the index's and the variable's, or those of the item it reads from.
+      if (!operand.A || !operand.B || operand.NullSafe ||
+          !(operand.B->Op == ExprOp::Variable ||
+            (operand.B->Op == ExprOp::Constant && operand.B->Constant.IsNumber()))) {
+        return 0;
+      }
+      if (operand.A->Op == ExprOp::Variable) return 3;
+      const std::uint32_t target = operand.A->Op == ExprOp::Index ? NumberOperand(*operand.A) : 0;
+      return target == 0 ? 0 : target + 2;
+    }
     case ExprOp::Constant:
       return operand.Constant.IsNumber() ? 1 : 0;
     case ExprOp::Negate:

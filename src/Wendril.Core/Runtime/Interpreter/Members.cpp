@@ -62,23 +62,9 @@ bool NumberTrees::Member(const ExprPlan& node, const Scope& scope, double& out) 
 }
 
 bool NumberTrees::Item(const ExprPlan& node, const Scope& scope, double& out) {
-  // As GetIndex reads a list's item by a number index; a list has no private members to guard.
-  const ExprPlan& key = *node.B;
-  double at = 0;
-  if (key.Op == ExprOp::Constant) {
-    at = key.Constant.AsNumber();
-  } else {
-    const Value* index = scope.PeekHinted(key.Name, key.SlotHint);
-    if (!index || !index->IsNumber()) return false;
-    at = index->AsNumber();
-  }
-  if (!(at >= 0 && at < 4294967296.0)) return false;
-  const Value* held = scope.PeekHinted(node.A->Name, node.A->SlotHint);
-  if (!held || (held->Kind() != ValueKind::List && held->Kind() != ValueKind::TypedList)) {
-    return false;
-  }
+  std::int32_t steps = 0;
   Value scratch;
-  const Value* item = held->As<ListObject>()->Borrow(static_cast<std::size_t>(at), scratch);
+  const Value* item = Interpreter::ListItemInPlace(node, scope, steps, &scratch);
   if (!item || !item->IsNumber()) return false;
   out = item->AsNumber();
   return true;
@@ -129,8 +115,43 @@ bool Interpreter::MemberDirect(const ExprPlan& node, Scope& scope, const EvalCon
   return item != nullptr;
 }
 
+const Value* Interpreter::ListItemInPlace(const ExprPlan& node, const Scope& scope,
+                                          std::int32_t& steps, Value* scratch) {
+  const ExprPlan& target = *node.A;
+  const ExprPlan& key_node = *node.B;
+  // Only a key read without running anything, so nothing changes the lists before the read.
+  const Value* key = key_node.Op == ExprOp::Constant ? &key_node.Constant
+                     : key_node.Op == ExprOp::Variable
+                         ? scope.PeekHinted(key_node.Name, key_node.SlotHint)
+                         : nullptr;
+  // GetIndex's own quick case; any other key (negative, fractional past it, not a number)
+  // takes the general read.
+  if (!key || !key->IsNumber() || !(key->AsNumber() >= 0 && key->AsNumber() < 4294967296.0)) {
+    return nullptr;
+  }
+  std::int32_t below = 2;
+  const Value* held;
+  if (target.Op == ExprOp::Variable) {
+    held = scope.PeekHinted(target.Name, target.SlotHint);
+  } else if (target.Op == ExprOp::Index && target.A && target.B && !target.NullSafe) {
+    held = ListItemInPlace(target, scope, below, nullptr);
+  } else {
+    return nullptr;
+  }
+  if (!held || (held->Kind() != ValueKind::List && held->Kind() != ValueKind::TypedList)) {
+    return nullptr;
+  }
+  const auto* list = held->As<ListObject>();
+  // A shared list's item is a copy, only into the caller's `scratch`.
+  const auto at = static_cast<std::size_t>(key->AsNumber());
+  const Value* item = scratch ? list->Borrow(at, *scratch) : list->Lend(at);
+  if (item) steps += below;
+  return item;
+}
+
 const Value* Interpreter::IndexInPlace(const ExprPlan& node, Scope& scope,
                                        const EvalContext& context) {
+  if (const Value* item = ListItemDirect(node, scope, false)) return item;
   const ExprPlan& variable = *node.A;
   const ExprPlan& key_node = *node.B;
   if (variable.Op != ExprOp::Variable) return nullptr;

@@ -65,6 +65,11 @@ class ListObject : public HeapObject {
     if (IsShared()) return TryAtLocked(index, scratch) ? &scratch : nullptr;
     return index < items_.size() ? &items_[index] : nullptr;
   }
+  // The item at `index` in place, or null when out of range or the list is shared (the caller
+  // then reads through `Borrow`). Valid until the list next changes.
+  const Value* Lend(std::size_t index) const noexcept {
+    return !IsShared() && index < items_.size() ? &items_[index] : nullptr;
+  }
   // The item at `index` to change in place, or null when out of range or the list is shared
   // (the caller then stores through `Set`). Valid until the list next changes.
   Value* FindItem(std::size_t index) noexcept {

@@ -111,7 +111,8 @@ const LoopCase kCases[] = {
     {"a fractional index",
      "fn f() {\n  $xs = [1, 2, 3]\n  $v = 0\n  for k in 0..3 { $v = $xs[$k / 2] }\n"
      "  return $v\n}\necho f()\n",
-     "", true, false},
+     // The quotient, taken for a whole, meets a fraction: worked out on doubles from then on.
+     "", true, true},
     {"a whole variable that holds a fraction at entry",
      "fn f(start) {\n  $x = $start\n  for k in 0..4 { $x += 1 }\n  return $x\n}\n"
      "echo f(1)\necho f(2.5)\necho f(3)\n",
@@ -152,7 +153,8 @@ const LoopCase kCases[] = {
      "fn f() {\n  $lo = 100\n  $hi = -100\n  $m = 0\n  $c = 0\n  for k in -5..6 {\n"
      "    $lo = min($lo, $k * 3, 7)\n    $hi = max($hi, $k / 2)\n    $m = min(1.5, $k, 0 / 1)\n"
      "    $c += $k > 0 ? $k : -1\n  }\n  return \"{$lo} {$hi} {$m} {$c}\"\n}\necho f()\n",
-     "-15 2.5 0 9\n", false, false},
+     // $k / 2 meets a fraction once, as above.
+     "-15 2.5 0 9\n", true, true},
     {"a variable of the loop's block that a bail gives a text",
      "fn f() {\n  $xs = [1, 2, \"a\", 4]\n  $t = 0\n  for k in 0..4 {\n    $y = $xs[$k] + 1\n"
      "    $t = $t + $y\n  }\n  return $t\n}\necho f()\n",
