@@ -679,7 +679,7 @@ class BinaryExpr final : public Expr {
       if (PlainNumbers::Binary(node_.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
     }
     try {
-      return blocks_.Owner().Binary(node_.Binary, left, right, node_, blocks_.Context());
+      return blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
@@ -756,6 +756,7 @@ class NumberBinaryExpr final : public Expr {
     Placement::Raise(error, blocks_.From(), node_.Offset);
     return Value::Unset();
   }
+  // `left` is the operand's value, or a slot's own that is a number.
   template <bool Raising>
   Value Apply(Env& env, const Value& left, const Value& right) const {
     if (left.IsNumber() && right.IsNumber()) {
@@ -776,7 +777,7 @@ class NumberBinaryExpr final : public Expr {
         return blocks_.Owner().BinaryBack(
             node_, left, right, blocks_.EntryBack(env, entry_, node_, &right), blocks_.Context());
       }
-      return blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+      return blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }

@@ -1103,6 +1103,22 @@ class OChoice final : public OExpr {
   std::int32_t a_steps_, b_steps_;
 };
 
+// a ?? b: b, its steps added as it runs, when a is null.
+class OCoalesce final : public OExpr {
+ public:
+  OCoalesce(const OExpr* a, const OExpr* b, std::int32_t b_steps)
+      : a_(a), b_(b), b_steps_(b_steps) {}
+  Value O(Frame& f) const override {
+    Value a = a_->O(f);
+    if (!a.IsNull()) return a;
+    f.Extra += b_steps_;
+    return b_->O(f);
+  }
+  const OExpr* a_;
+  const OExpr* b_;
+  std::int32_t b_steps_;
+};
+
 // ->count() of a plain list, a map or a text, as a whole number (a map's
 // and a text's only while no extension may answer first).
 class WCount final : public WNode<WCount> {
@@ -1462,6 +1478,11 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       }
       return out;
     }
+    case ExprOp::Coalesce:
+      out.T = tObject;
+      out.O =
+          plan_.Make<OCoalesce>(Box(Expression(node->A)), Box(Expression(node->B)), Steps(node->B));
+      return out;
     case ExprOp::Conditional: {
       const FExpr* test = Flag(Expression(node->A));
       const TV a = Expression(node->B);
@@ -1490,7 +1511,8 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       if (node->Text == u"get") {
         if (node == found_get_) {
           out.T = tObject;
-          out.O = plan_.Make<OFoundGet>(Box(Expression(node->Arguments[1].Value)));
+          out.O = plan_.Make<OFoundGet>(
+              node->Arguments.size() > 1 ? Box(Expression(node->Arguments[1].Value)) : nullptr);
           return out;
         }
         const OExpr* key = Box(Expression(node->Arguments[0].Value));

@@ -299,6 +299,12 @@ class Builder {
         Expression(node->A, level);
         Expression(node->B, level);
         return;
+      case ExprOp::Coalesce:
+        // A variable on the left may be one never set, which `??` forgives: the general way's.
+        if (node->A->Op == ExprOp::Variable) throw NotFast{};
+        Expression(node->A, level);
+        Expression(node->B, level);
+        return;
       case ExprOp::Index:
         Expression(node->A, level);
         Expression(node->B, level);

@@ -209,10 +209,10 @@ class ListStore final : public FStmt {
   Module& module_;
 };
 
-// $m[k] = $m->get(k, d) + e on a plain unshared map with a text key, k, d and e plain
-// values: the item is found once, read by the get and replaced in place (added when absent). A
-// key in a local is read where it is, and a number item counted up by a number `step` is
-// changed in place without boxing the sum.
+// $m[k] = $m->get(k, d) + e (or ($m->get(k) ?? d) + e) on a plain unshared map with a text key,
+// k, d and e plain values: the item is found once, read by the get and replaced in place (added
+// when absent). A key in a local is read where it is, and a number item counted up by a number
+// `step` is changed in place without boxing the sum.
 class MapBump final : public FStmt {
  public:
   MapBump(const Stmt& shape, std::int32_t var, std::int32_t key_var, const OExpr* key,
@@ -760,7 +760,8 @@ void PlanBuilder::Start(const std::vector<std::uint8_t>& least) {
 // run.
 std::int32_t PlanBuilder::Steps(const ExprPlan* node) {
   if (!node) return 0;
-  if (node->Op == ExprOp::And || node->Op == ExprOp::Or || node->Op == ExprOp::Conditional) {
+  if (node->Op == ExprOp::And || node->Op == ExprOp::Or || node->Op == ExprOp::Conditional ||
+      node->Op == ExprOp::Coalesce) {
     return 1 + Steps(node->A);
   }
   // A template's literal texts are no nodes the evaluator counts; a template that is one
@@ -934,7 +935,7 @@ bool PlanBuilder::Same(const ExprPlan* a, const ExprPlan* b) const {
          b->Constant.IsText() && a->Constant.TextView() == b->Constant.TextView();
 }
 
-// $m[k] = $m->get(k, d) + e, with the get's item found by the store.
+// $m[k] = $m->get(k, d) + e, or ($m->get(k) ?? d) + e, with the get's item found by the store.
 FStmt* PlanBuilder::Bump(const Stmt& stmt) {
   const ExprPlan* action = stmt.Action;
   const ExprPlan* sum = action->B;
@@ -942,16 +943,20 @@ FStmt* PlanBuilder::Bump(const Stmt& stmt) {
     return nullptr;
   }
   const ExprPlan* get = sum->A;
+  // The default either way: a number item is counted up by e, any other item or none is the
+  // value's to work out.
+  const bool coalesced = get->Op == ExprOp::Coalesce;
+  if (coalesced) get = get->A;
   const ExprPlan* map = action->A->A;
   if (get->Op != ExprOp::MethodCall || get->Text != u"get" || shape_.Methods.count(get) ||
-      get->Arguments.size() != 2 || map->Op != ExprOp::Variable || !Same(get->A, map) ||
-      !Plain(sum->B)) {
+      get->Arguments.size() != (coalesced ? 1 : 2) || map->Op != ExprOp::Variable ||
+      !Same(get->A, map) || !Plain(sum->B)) {
     return nullptr;
   }
   const ExprPlan* key = get->Arguments[0].Value;
-  const ExprPlan* fallback = get->Arguments[1].Value;
-  if (get->Arguments[0].Name || get->Arguments[1].Name || !key || !fallback || !Plain(fallback) ||
-      !Plain(key) || !Same(key, action->A->B)) {
+  const ExprPlan* fallback = coalesced ? sum->A->B : get->Arguments[1].Value;
+  if (get->Arguments[0].Name || (!coalesced && get->Arguments[1].Name) || !key || !fallback ||
+      !Plain(fallback) || !Plain(key) || !Same(key, action->A->B)) {
     return nullptr;
   }
   const std::int32_t var = shape_.VarOf.at(map);

@@ -443,7 +443,7 @@ class ArithmeticExpr final : public TreeExpr {
         value = blocks_.Owner().BinaryBack(
             node_, left, right, blocks_.EntryBack(*env, entry_, node_, &right), blocks_.Context());
       } else {
-        value = blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+        value = blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context());
       }
     } catch (WendrilException& error) {
       if constexpr (Raising) {

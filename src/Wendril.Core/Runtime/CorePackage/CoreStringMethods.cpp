@@ -305,7 +305,9 @@ Value Lines(const Value& receiver, CallContext&) {
 Value Chars(const Value& receiver, CallContext&) {
   const std::u16string_view text = View(receiver);
   std::vector<Value> out;
-  for (auto [start, end] : Clusters(text)) out.push_back(Str(text.substr(start, end - start)));
+  for (auto [start, end] : Clusters(text)) {
+    out.push_back(Values::UnitText(text.substr(start, end - start)));
+  }
   return MakeList(std::move(out));
 }
 

@@ -129,7 +129,7 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
               node.AssignsBack ? BackCell(node, scope) : EntryIn(*node.A, scope, &right_held),
               context);
         }
-        return Binary(node.Binary, left_held, right_held, node, context);
+        return BinaryMade(node, left_held, right_held, context);
       } catch (WendrilException& error) {
         NodeLeft(error, node, context);
         throw;
@@ -375,7 +375,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       if (node.AssignsBackEntry) {
         return BinaryBack(node, left, right, EntryIn(*node.A, scope, &right), context);
       }
-      return Binary(node.Binary, left, right, node, context);
+      return BinaryMade(node, left, right, context);
     }
     case ExprOp::And: {
       if (!Values::Truthy(Evaluate(*node.A, scope, context))) return Value::Boolean(false);

@@ -648,6 +648,14 @@ class Interpreter {
                     const Value* cell, const EvalContext& context);
   Value BinaryBack(const ExprPlan& node, const Value& left, const Value& right, const Value* cell,
                    const EvalContext& context);
+  // Binary for a sum whose left side `left` the caller made by evaluating it (its own copy,
+  // never a reference into a variable, list or map): a text, list or map that nothing else
+  // holds grows in place, so a chain of joins `a + b + c` copies each piece once.
+  Value BinaryMade(const ExprPlan& node, const Value& left, const Value& right,
+                   const EvalContext& context) {
+    return node.Binary == BinOp::Add ? BinaryBack(node, left, right, nullptr, context)
+                                     : Binary(node.Binary, left, right, node, context);
+  }
   // A template that AssignsBack, `first` its first part's value (a copy) and `rest` the text of
   // the others, worked out after it: `first` grows by `rest` when it is a text that only it and
   // `cell` hold (HeldBy), else the two are joined into a new text.

@@ -376,7 +376,7 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
       const char16_t after = text[static_cast<size_t>(at + 1)];
       if (after >= 0xDC00 && after <= 0xDFFF) return Value::Text(text.substr(at, 2));
     }
-    return Value::Text(text.substr(static_cast<size_t>(at), 1));
+    return Values::UnitText(text.substr(static_cast<size_t>(at), 1));
   }
   const ExprPlan& blame = node.B ? *node.B : node;
   if (target.IsNull()) {

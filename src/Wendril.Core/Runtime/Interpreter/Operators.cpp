@@ -87,6 +87,14 @@ std::vector<Value> ItemsOfList(const Value& list) {
   return items;
 }
 
+// The items of a list, or the numbers of a range, appended to `list`.
+void AppendItems(ListObject& list, const Value& items) {
+  if (!items.IsRange()) return list.AppendItemsOf(*items.As<ListObject>());
+  const std::size_t count = Values::ListCount(items);
+  list.Reserve(list.Count() + count);
+  for (std::size_t i = 0; i < count; ++i) list.Append(Values::ListAt(items, i));
+}
+
 std::vector<Value> ItemsOfAny(const Value& value) {
   if (value.IsSet()) return value.As<SetValue>()->Items();
   return ItemsOfList(value);
@@ -207,9 +215,11 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
                          Where(node) + u".",
                      u"Limit");
         }
-        std::vector<Value> items = ItemsOfList(left);
-        for (Value& item : ItemsOfList(right)) items.push_back(std::move(item));
-        return Value::Object(ListObject::Make(std::move(items)));
+        auto joined = MakeRef<ListObject>();
+        joined->Reserve(total);
+        AppendItems(*joined, left);
+        AppendItems(*joined, right);
+        return Value::Object(std::move(joined));
       }
       if (left.IsSet()) {
         Value items = SetValue::ItemsOf(right);
@@ -441,10 +451,7 @@ bool Interpreter::AddInPlace(const Value& left, const Value& right, bool update,
     if (!right.IsList()) {
       list.Append(right);
     } else {
-      // Counted first: a list joined to itself takes its items as they were.
-      const std::size_t count = Values::ListCount(right);
-      list.Reserve(list.Count() + count);
-      for (std::size_t i = 0; i < count; ++i) list.Append(Values::ListAt(right, i));
+      AppendItems(list, right);
     }
   } else {
     static_cast<MapObject*>(object)->SetAll(*right.As<MapObject>());

@@ -84,6 +84,17 @@ void ListObject::AppendAll(const std::vector<Value>& items) {
   items_.AppendCopies(items.data(), items.size());
 }
 
+void ListObject::AppendItemsOf(const ListObject& list) {
+  if (IsShared() || list.IsShared()) {
+    for (Value& item : list.Snapshot()) Append(std::move(item));
+    return;
+  }
+  const std::size_t count = list.items_.size();
+  items_.reserve(items_.size() + count);
+  // Read after the reserve: a list joined to itself has its items in the new block by now.
+  items_.AppendCopies(list.items_.data(), count);
+}
+
 void ListObject::Insert(std::size_t index, Value item) {
   ShareIfIn(*this, item);
   GuardIf guard(lock_, IsShared());

@@ -84,6 +84,8 @@ class ListObject : public HeapObject {
     items_.push_back(std::move(item));
   }
   void AppendAll(const std::vector<Value>& items);
+  // Appends copies of the items of `list` (of this list itself too, as they were before).
+  void AppendItemsOf(const ListObject& list);
   // Inserts before `index` (at the end when past it).
   void Insert(std::size_t index, Value item);
   // Removes and returns the item at `index`, or null when out of range.

@@ -292,9 +292,9 @@ Value* MapObject::FindItem(const Value& key) {
     }
   }
   if (!key.IsText() || index_.empty()) {
-    // Unshared, so nothing is copied into the scratch value.
+    // Unshared, so nothing is copied into the scratch value; the very key was looked for above.
     Value scratch;
-    return const_cast<Value*>(Borrow(key, scratch));
+    return const_cast<Value*>(BorrowFound(key, scratch));
   }
   // Straight to the index: a counting store into a big map comes here every turn.
   if (Hinted(key.TextView(), key.Object())) return &slots_[hint_].Item;

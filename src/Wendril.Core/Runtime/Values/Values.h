@@ -28,6 +28,10 @@ std::u16string ToStr(const Value& value);
 // The text form as a text value: a text is shared as it is, and null and the
 // booleans come from shared texts, so none of them allocates.
 Value ToStrValue(const Value& value);
+// A text of `text`: for one unit below 128 the process's own (immortal, so sharing it costs no
+// counting), so a walk over a text's characters makes no text per character and the map keys
+// it finds are the very objects it reads next time.
+Value UnitText(std::u16string_view text);
 // Appends the text form to `out` (no temporary for numbers, texts, lists).
 void AppendStr(const Value& value, std::u16string& out);
 

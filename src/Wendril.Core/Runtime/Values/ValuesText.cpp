@@ -1,4 +1,5 @@
 // Type names, text forms, number text and descriptions for messages.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -201,6 +202,22 @@ Value ToStrValue(const Value& value) {
   if (v.IsNull() || v.IsUnset()) return kEmpty;
   if (v.IsBool()) return v.AsBool() ? kTrue : kFalse;
   return Value::Text(ToStr(v));
+}
+
+Value UnitText(std::u16string_view text) {
+  // Code units below 128: the one-unit texts a plain text is made of.
+  constexpr std::size_t kUnits = 128;
+  static const std::array<Value, kUnits> kTexts = [] {
+    std::array<Value, kUnits> texts;
+    for (std::size_t unit = 0; unit < kUnits; ++unit) {
+      const char16_t one = static_cast<char16_t>(unit);
+      texts[unit] = Value::Text(std::u16string_view(&one, 1));
+      texts[unit].Object()->MakeImmortal();
+    }
+    return texts;
+  }();
+  if (text.size() == 1 && text[0] < kUnits) return kTexts[text[0]];
+  return Value::Text(text);
 }
 
 std::u16string Shorten(std::u16string_view text) {

@@ -170,6 +170,12 @@ const Program kPrograms[] = {
      "  return \"{$t} {$b} {$xs} {$when->format('MM-dd HH:mm')}\"\n}\necho f(4)\necho f(5)\n"
      "$o = 25d\nfor i in 0..4 {\n  $o = $o + 1d\n  if $o > 1mo { echo 'never' }\n}\n",
      1, 3},
+    {"defaults by ?? in a loop: counted items, a member absent, a right side taken or not",
+     "fn f(n) {\n  $m = {k1: null}\n  $t = 0\n  $j = []\n  for i in 0..$n {\n"
+     "    $k = \"k{$i % 3}\"\n    $m[$k] = ($m->get($k) ?? 10 + $i) + 1\n"
+     "    $t += $m.z ?? $i * 2\n    $j = [$i] + $j + [$t]\n  }\n"
+     "  return \"{$m} {$t} {$j}\"\n}\necho f(5)\necho f(6)\n",
+     1, 3},
     {"compound stores into maps and lists",
      "fn f(n) {\n  $m = {a: {n: 0, s: 'x'}, b: 1}\n  $xs = [1, 2, 3]\n  $t = {k: 0}\n"
      "  for i in 0..$n {\n    $m['a'].n += $i\n    $m.b *= 2\n    $m['a'].s += $i\n"
