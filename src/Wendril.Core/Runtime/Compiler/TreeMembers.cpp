@@ -369,6 +369,20 @@ class MethodCall final : public TreeExpr {
     return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), N), held,
                             *env.In, blocks_.Context(), stored_back);
   }
+
+  // The frame of a direct call, on the stack: as many values as the caller made.
+  struct Frame {
+    alignas(Value) unsigned char Storage[SlotFrame::kInline * sizeof(Value)];
+    std::int32_t Made = 0;
+    Value* Cells() { return reinterpret_cast<Value*>(Storage); }
+    Frame() = default;
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    ~Frame() {
+      for (std::int32_t i = 0; i < Made; ++i) Cells()[i].~Value();
+    }
+  };
+
   // The record's own method: its arguments evaluated in order into the frame its body takes
   // (the arguments, `this`, then the body's own slots), then its tree entered straight when its
   // body was compiled for the type's fields and proved hot; else the call without a receiver
@@ -386,59 +400,88 @@ class MethodCall final : public TreeExpr {
     }
     new (&cells[N]) Value(std::move(receiver));
     ++frame.Made;
-    const Value& target = cells[N];
     Interpreter& owner = blocks_.Owner();
     ScriptTypes& types = owner.Types();
-    Value result;
     const std::span<const Value> arguments(cells, N);
     ScriptTypes::DirectMethod* direct = nullptr;
     if (known) {
       if (types.Takes(*known, record, arguments)) direct = known;
     } else if ((direct = types.Ready(record, node_.Text, element, arguments))) {
-      // Found while no thread runs: the site remembers it for the next call, and whether the
-      // method is private (a type's methods never change once declared).
-      const RecordType& type = record.Type();
-      known_ = {&type, direct, types.DirectGeneration(),
-                type.HasPrivate() && type.PrivateOwner(node_.Text, true) != nullptr};
+      Remember(record, *direct);
     }
-    if (direct) {
-      if (const TreeMethod* method = Entered(*direct, env, frame)) {
-        const ScriptTypes::DirectRun run(*direct, target);
-        std::int32_t& depth = *env.Depth;
-        ++depth;
-        struct Leave {
-          std::int32_t& d;
-          ~Leave() { --d; }
-        } leave{depth};
-        Env callee{&run.Stand(), cells, &result, nullptr, &depth};
-        method->Receiver().Enter(callee);
-        // A body of one expression: its value straight into the result, as its return takes it.
-        const TreeExpr* returned = method->Returned();
-        const Completion flow =
-            returned ? (returned->Finish(callee, result) == Completion::Error ? Completion::Error
-                                                                              : Completion::Return)
-                     : RunTree(method->Statements(), callee);
-        if (flow == Completion::Error) [[unlikely]] {
-          if (!raised) TreeCompile::RaiseOn();
-          // One way out, so that the run's end stays in line.
-          *raised = true;
-        } else if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
-          OutsideLoop(flow, *direct->From);
-        }
-        return result;
+    if (!direct) return Declined(env, record, element, stored_back, known, frame);
+    const Value& target = cells[N];
+    Value result;
+    if (const TreeMethod* method = Entered(*direct, env, frame)) {
+      const ScriptTypes::DirectRun run(*direct, target);
+      std::int32_t& depth = *env.Depth;
+      ++depth;
+      struct Leave {
+        std::int32_t& d;
+        ~Leave() { --d; }
+      } leave{depth};
+      Env callee{&run.Stand(), cells, &result, nullptr, &depth};
+      method->Receiver().Enter(callee);
+      // A body of one expression: its value straight into the result, as its return takes it.
+      const TreeExpr* returned = method->Returned();
+      const Completion flow =
+          returned ? (returned->Finish(callee, result) == Completion::Error ? Completion::Error
+                                                                            : Completion::Return)
+                   : RunTree(method->Statements(), callee);
+      if (flow == Completion::Error) [[unlikely]] {
+        if (!raised) TreeCompile::RaiseOn();
+        // One way out, so that the run's end stays in line.
+        *raised = true;
+      } else if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
+        OutsideLoop(flow, *direct->From);
       }
+      return result;
     }
-    const std::span<const Value> given(cells, N + 1);
     // No tree to enter: the entry found runs its compiled body, else the general calls.
-    if (direct && types.RunDirect(*direct, given, result)) return result;
-    if (types.TryCallRecordMethod(record, node_.Text, given.first(N), nullptr, result, &element)) {
+    if (types.RunDirect(*direct, std::span<const Value>(cells, N + 1), result)) return result;
+    return General(env, record, element, stored_back, cells, N, result);
+  }
+
+  // Found while no thread runs: the site remembers the entry for the next call, and whether the
+  // method is private (a type's methods never change once declared).
+  void Remember(const Record& record, ScriptTypes::DirectMethod& direct) const {
+    const RecordType& type = record.Type();
+    known_ = {&type, &direct, blocks_.Owner().Types().DirectGeneration(),
+              type.HasPrivate() && type.PrivateOwner(node_.Text, true) != nullptr};
+  }
+
+  // Declared for a call the direct call didn't take as it came: when it leaves parameters to
+  // their defaults, the entry (`known`, else the one found now, which the site remembers) runs
+  // with them (ScriptTypes::RunLeaving); else the general calls over the values given.
+  [[gnu::noinline]] Value Declined(Env& env, Record& record, const Syntax::MarkupElement& element,
+                                   const Value* stored_back, ScriptTypes::DirectMethod* known,
+                                   Frame& frame) const {
+    Value result;
+    std::size_t self = N;
+    if (!known || (known->Least <= N && N < known->Parameters)) {
+      ScriptTypes::DirectMethod* entry = known;
+      const bool ran = blocks_.Owner().Types().RunLeaving(
+          entry, record, node_.Text, element, frame.Cells(), N, frame.Made, self, result);
+      if (!known && entry) Remember(record, *entry);
+      if (ran) return result;
+    }
+    return General(env, record, element, stored_back, frame.Cells(), self, result);
+  }
+
+  // The type's general call of the method with the values given (`cells`, `this` at `self`),
+  // else the rest of the interpreter's search; into `result`, which is then the caller's own.
+  [[gnu::noinline]] Value General(Env& env, Record& record, const Syntax::MarkupElement& element,
+                                  const Value* stored_back, Value* cells, std::size_t self,
+                                  Value& result) const {
+    Interpreter& owner = blocks_.Owner();
+    if (owner.Types().TryCallRecordMethod(record, node_.Text, std::span<const Value>(cells, N),
+                                          nullptr, result, &element)) {
       return result;
     }
     std::array<Value, N> values;
     for (std::size_t i = 0; i < N; ++i) values[i] = std::move(cells[i]);
     TreeArguments<N> held(arguments_, env, &visible_, &values);
-    // Into the one result every way returns, which is then the caller's own.
-    result = owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+    result = owner.InvokeMethod(cells[self], node_, *env.In, blocks_.Context(), &held, stored_back);
     return result;
   }
 
@@ -463,19 +506,6 @@ class MethodCall final : public TreeExpr {
     return known_.At(blocks_, target, record);
   }
 
-  // The frame of a direct call, on the stack: as many values as the caller made.
-  struct Frame {
-    alignas(Value) unsigned char Storage[SlotFrame::kInline * sizeof(Value)];
-    std::int32_t Made = 0;
-    Value* Cells() { return reinterpret_cast<Value*>(Storage); }
-    Frame() = default;
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-    ~Frame() {
-      for (std::int32_t i = 0; i < Made; ++i) Cells()[i].~Value();
-    }
-  };
-
   // The tree the direct call enters, its frame's own slots made unset; null when the call takes
   // the interpreter's way (no tree yet, a frame past the stack's, a watched call, a call that
   // would pass the depth limit or the stack reserve, which that way reports).
@@ -488,8 +518,9 @@ class MethodCall final : public TreeExpr {
       method = FastBlocks::MethodTree(direct.Block, settled);
       // What can't change for the tree or the interpreter is asked once: a tree this frame
       // can't hold, or a debugger, keeps the call the interpreter's.
-      if (method && (method->Slots() > SlotFrame::kInline ||
-                     method->Receiver().Slot != static_cast<std::int32_t>(N) || debugger_)) {
+      if (method &&
+          (method->Slots() > SlotFrame::kInline ||
+           method->Receiver().Slot != static_cast<std::int32_t>(direct.Parameters) || debugger_)) {
         method = nullptr;
       }
       if (settled) {

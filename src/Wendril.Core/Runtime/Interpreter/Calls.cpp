@@ -1748,11 +1748,13 @@ Value Interpreter::CallBlock(UserFunction& function, const CompiledBlock& block,
 }
 
 bool Interpreter::CallMethodBlock(const CompiledBlock& block, Scope& stand,
-                                  std::span<const Value> frame, Module& module, Value& result) {
+                                  std::span<const Value> frame, Module& module, Value& result,
+                                  const std::int32_t* places, std::int32_t bound) {
   if (options_.Debugger || DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
     return false;
   }
   const DeeperCall deeper(Depth(), options_.MaxDepth);
+  if (bound) Steps(bound, places, &module);
   const Completion flow = block.RunCall(stand, frame, result);
   if (flow == Completion::Error) [[unlikely]]
     RaiseOn();

@@ -568,9 +568,12 @@ class Interpreter {
                   std::span<const Value> positional, Module* module);
   // A record method's body compiled for its receiver (ScriptTypes::CallDirect), over `stand`
   // with the arguments and then `this` as its first slots: the depth limit and the body. False,
-  // nothing run, when a debugger, tracing or timing watches calls.
+  // nothing run, when a debugger, tracing or timing watches calls. `bound` steps (at `places`
+  // in `module`) are counted between the two: the defaults the caller put in the frame, as
+  // binding them counts them.
   bool CallMethodBlock(const CompiledBlock& block, Scope& stand, std::span<const Value> frame,
-                       Module& module, Value& result);
+                       Module& module, Value& result, const std::int32_t* places = nullptr,
+                       std::int32_t bound = 0);
   // A user function's call in a scope its arguments are already bound in:
   // the depth limit, then the body, its value into `result`.
   void RunFrame(UserFunction& function, Scope& frame, Value& result);

@@ -49,6 +49,16 @@ bool Bound(const FunctionShape& shape, const std::vector<ParameterPlan>*& typed)
   return true;
 }
 
+// A parameter a direct call may leave out: its default is a constant (no money literal, which
+// reads a scope) that its type takes as it is, so binding it evaluates one node and converts
+// nothing.
+bool ConstantDefault(const ParameterPlan& parameter) {
+  const ExprPlan* made = parameter.Default;
+  if (!made || made->Op != ExprOp::Constant || made->MoneyLiteral || parameter.Rest) return false;
+  if (parameter.Takes == PlainType::None) return !parameter.Type;
+  return TakenAsIs(parameter.Takes, made->Constant);
+}
+
 }  // namespace
 
 bool ScriptTypes::TakenAsGiven(DirectMethod& direct, std::span<const Value> arguments) {
@@ -120,6 +130,14 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
     }
     direct->Plan = &plan;
     direct->Parameters = shape.Parameters.size();
+    direct->Least = direct->Parameters;
+    while (direct->Least > 0 && ConstantDefault(shape.Parameters[direct->Least - 1])) {
+      --direct->Least;
+    }
+    for (std::size_t i = direct->Least; i < direct->Parameters; ++i) {
+      direct->Defaults.push_back(shape.Parameters[i].Default->Constant);
+    }
+    direct->DefaultPlaces.assign(direct->Defaults.size(), -1);
     direct->Named = declared->VariableName;
     direct->From = from;
     if (direct->Block) direct->Parent = ParentScope(owner->Scope());
@@ -134,6 +152,31 @@ ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_vie
   if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
   DirectMethod* direct = Direct(record.Type(), name, method);
   return direct && Takes(*direct, record, arguments) ? direct : nullptr;
+}
+
+bool ScriptTypes::RunLeaving(DirectMethod*& known, Record& record, std::u16string_view name,
+                             const Syntax::MarkupElement& method, Value* frame, std::size_t given,
+                             std::int32_t& made, std::size_t& self, Value& result) {
+  self = given;
+  const std::span<const Value> arguments(frame, given);
+  if (!known) {
+    if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+    DirectMethod* found = Direct(record.Type(), name, method);
+    if (!found || !Leaves(*found, record, arguments)) return false;
+    known = found;
+  } else if (!Leaves(*known, record, arguments)) {
+    return false;
+  }
+  const DirectMethod& direct = *known;
+  Value receiver = std::move(frame[given]);
+  frame[given].~Value();
+  for (std::size_t i = given; i < direct.Parameters; ++i) {
+    new (&frame[i]) Value(direct.Defaults[i - direct.Least]);
+  }
+  self = direct.Parameters;
+  new (&frame[self]) Value(std::move(receiver));
+  made = static_cast<std::int32_t>(self + 1);
+  return RunDirect(*known, std::span<const Value>(frame, self + 1), result, self - given);
 }
 
 bool ScriptTypes::Relaid(DirectMethod& direct, const RecordPlan& plan) {
@@ -174,9 +217,13 @@ void ScriptTypes::DirectRun::LeaveDeeper(DirectMethod& direct) {
   *kept->OwnAt(0, ThisName()) = Value();
 }
 
-bool ScriptTypes::RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result) {
+bool ScriptTypes::RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result,
+                            std::size_t defaulted) {
   const DirectRun run(direct, frame.back());
-  return owner_.CallMethodBlock(*direct.Block, run.Stand(), frame, *direct.From, result);
+  const std::size_t given = direct.Parameters - defaulted;
+  return owner_.CallMethodBlock(*direct.Block, run.Stand(), frame, *direct.From, result,
+                                defaulted ? &direct.DefaultPlaces[given - direct.Least] : nullptr,
+                                static_cast<std::int32_t>(defaulted));
 }
 
 bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,

@@ -334,6 +334,13 @@ class ScriptTypes final : public IShapeEvaluator {
     const RecordPlan* Plan = nullptr;
     std::vector<NameId> Fields;
     std::size_t Parameters = 0;
+    // The fewest values a call gives: each parameter from here on has a default written as a
+    // constant its type takes as it is, which a call leaving it out finds in `Defaults` (from
+    // parameter Least on) and puts in its place, counting a step for each as binding it
+    // evaluates it (`DefaultPlaces`: -1 each, a limit there located by the call).
+    std::size_t Least = 0;
+    std::vector<Value> Defaults;
+    std::vector<std::int32_t> DefaultPlaces;
     // The method's parameters when one is typed (else null): a call whose values their types
     // take as they are binds them as given, as the general call would; any other goes the
     // general way, which converts them.
@@ -372,6 +379,29 @@ class ScriptTypes final : public IShapeEvaluator {
   // Inline: a tree's call site asks on every call.
   bool Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
     if (!direct.Block || arguments.size() != direct.Parameters) return false;
+    return TakesGiven(direct, record, arguments);
+  }
+  // Takes for a call that leaves parameters to their defaults (fewer values than parameters, at
+  // least `Least`): RunLeaving puts them in their places and runs the entry through RunDirect,
+  // which counts their steps.
+  bool Leaves(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
+    if (!direct.Block || arguments.size() >= direct.Parameters || arguments.size() < direct.Least) {
+      return false;
+    }
+    return TakesGiven(direct, record, arguments);
+  }
+  // A call a caller's direct call didn't take as it came (Takes or Ready refused it), when it
+  // leaves parameters to their defaults: the entry (`known`, else the one found for such a call,
+  // given back in `known`) takes it (Leaves), its defaults are put in their places in `frame`
+  // (room for every parameter and `this`: the `given` values, then `this`, which moves after
+  // every parameter; `made` counts the values the frame holds) and RunDirect runs it into
+  // `result`. False otherwise, with `this` then at `self` for the general call of the values
+  // given.
+  bool RunLeaving(DirectMethod*& known, Record& record, std::u16string_view name,
+                  const Syntax::MarkupElement& method, Value* frame, std::size_t given,
+                  std::int32_t& made, std::size_t& self, Value& result);
+  // Takes' and Leaves' test of the values given and the record.
+  bool TakesGiven(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
     // A function given is a bare-dot argument, which the general call resolves.
     for (const Value& value : arguments) {
       if (value.IsFunction()) return false;
@@ -384,7 +414,10 @@ class ScriptTypes final : public IShapeEvaluator {
   bool TakenAsGiven(DirectMethod& direct, std::span<const Value> arguments);
   // Runs an entry's compiled body over `frame` (the arguments, then `this`) that Ready or Takes
   // let through; false, nothing done, when a debugger, trace or timing wants the general call.
-  bool RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result);
+  // The last `defaulted` arguments are the defaults of parameters the call left out
+  // (RunLeaving), whose steps the call counts once it is entered.
+  bool RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result,
+                 std::size_t defaulted = 0);
   // Changes whenever an entry is let go: an entry a caller remembers, with the type it holds,
   // lives while this stays as it was when the caller found it.
   std::uint64_t DirectGeneration() const { return direct_generation_; }
@@ -407,7 +440,7 @@ class ScriptTypes final : public IShapeEvaluator {
   class DirectRun {
    public:
     // Inline, as every direct call makes one.
-    DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {
+    [[gnu::always_inline]] DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {
       if (direct.InUse) [[unlikely]] {
         deeper_ = EnterDeeper(direct, self);
         return;
@@ -416,7 +449,7 @@ class ScriptTypes final : public IShapeEvaluator {
       *direct.Self = self;
       direct.InUse = true;
     }
-    ~DirectRun() {
+    [[gnu::always_inline]] ~DirectRun() {
       if (deeper_) [[unlikely]] {
         LeaveDeeper(direct_);
         return;

@@ -129,6 +129,58 @@ TEST(TreeTier, MethodsWithDeclaredParametersBindAsTheInterpreterBinds) {
   }
 }
 
+TEST(TreeTier, RecordMethodsLeftToTheirDefaultsBindAsTheInterpreterBinds) {
+  // Hot calls of record methods that leave parameters to their defaults: constants (untyped and
+  // typed, in expression and block bodies) take the direct call, a default reading a field and
+  // one its type converts bind the general way; a value given that its type refuses, and
+  // recursion past the depth limit, fail as the interpreter fails them. Output, errors and steps
+  // are the interpreter's, also under step limits falling anywhere in the calls.
+  const char16_t* types =
+      u"type P {\n  x: number = 1\n  fn moved(dx = 1, dy: number = 2) => P(x: $x + $dx + $dy)\n"
+      u"  fn add(a, b = 10) {\n    $s = $x + $a\n    return $s + $b\n  }\n"
+      u"  fn scaled(k = $x) => $x * $k\n  fn whole(w: int = 3, v: int = 2.0) => $x * $w + $v\n"
+      u"  fn down(n, by = 1) {\n    if $n <= 0 { return 0 }\n    return $by + $this->down($n - 1)\n"
+      u"  }\n}\n$p = P(x: 2)\n";
+  const struct {
+    const char* Name;
+    const char16_t* Calls;
+    const char* Output;
+    // Each of the last turn's steps a limit.
+    bool Dense;
+  } cases[] = {
+      {"defaults and values given",
+       u"$t = 0\nfor i in 0..150 {\n  $t += $p->moved().x + $p->moved(2).x + $p->moved(1, 1).x\n"
+       u"  $t += $p->add($i) + $p->add($i, 1) + $p->scaled() + $p->whole() + $p->whole(1)\n}\n"
+       u"echo $t\necho $p->whole(\"a\")\n",
+       "29250\nerror: The 'w' argument of @whole() must be an int, but got the string 'a'.", true},
+      {"past the depth limit",
+       u"$t = 0\nfor i in 0..100 { $t += $p->down($i) }\necho $t\necho $p->down(100000)\n",
+       "4950\nerror: Too much recursion", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::u16string text = std::u16string(types) + c.Calls;
+    Loaded off(text, Compilation::Off);
+    const std::string interpreted = off.Run();
+    EXPECT_EQ(interpreted.substr(0, std::string(c.Output).size()), c.Output);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      SCOPED_TRACE(static_cast<int>(mode));
+      Loaded loaded(text, mode);
+      EXPECT_EQ(loaded.Run(), interpreted);
+      EXPECT_EQ(loaded.Steps(), off.Steps());
+      // Spread over the run, then each of the last turn's steps.
+      for (std::int64_t steps = 300; steps < off.Steps(); steps += off.Steps() / 7 + 11) {
+        SCOPED_TRACE(steps);
+        EXPECT_EQ(Loaded(text, mode, steps).Run(), Loaded(text, Compilation::Off, steps).Run());
+      }
+      for (std::int64_t steps = off.Steps() - 60; c.Dense && steps < off.Steps(); ++steps) {
+        SCOPED_TRACE(steps);
+        EXPECT_EQ(Loaded(text, mode, steps).Run(), Loaded(text, Compilation::Off, steps).Run());
+      }
+    }
+  }
+}
+
 TEST(TreeTier, OnlyTheFullModeTiers) {
   const std::u16string text = Calls(u"fn f(n) {\n  return $n * 2\n}", 100);
   for (Compilation mode : {Compilation::Regions, Compilation::Scopes, Compilation::Off}) {
