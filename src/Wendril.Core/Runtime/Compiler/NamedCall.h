@@ -23,11 +23,13 @@ class NamedCall {
   // The most values a site gives that are placed on the stack.
   static constexpr std::size_t kMost = 8;
 
-  // A call by name with brackets, some value given by name, each name once, no flag or word the
-  // binder may read, nothing in the values that assigns or makes a lambda (what the interpreter
-  // evaluates over a snapshot must not write variables or keep it), at most kMost values.
-  static bool Fits(const ExprPlan& node) {
-    if (!node.Inclusive || node.BareArguments || node.Arguments.size() > kMost) return false;
+  // A call by name with brackets whose values fit (FitsValues).
+  static bool Fits(const ExprPlan& node) { return node.Inclusive && FitsValues(node); }
+  // Some value given by name, each name once, no flag or word the binder may read, nothing in
+  // the values that assigns or makes a lambda (what the interpreter evaluates over a snapshot
+  // must not write variables or keep it), at most kMost values: a call's, or a method call's.
+  static bool FitsValues(const ExprPlan& node) {
+    if (node.BareArguments || node.Arguments.size() > kMost) return false;
     bool named = false;
     for (std::size_t i = 0; i < node.Arguments.size(); ++i) {
       const ArgumentPlan& argument = node.Arguments[i];

@@ -11,6 +11,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/KnownMethod.h"
+#include "Wendril.Core/Runtime/Compiler/NamedCall.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -333,7 +334,7 @@ class MethodCall final : public TreeExpr {
   [[gnu::always_inline]] Value Called(Env& env, Value& target, const Value* stored_back,
                                       bool* raised) const {
     Interpreter& owner = blocks_.Owner();
-    if (node_.NamedValues) return ByName(env, target, stored_back);
+    if (node_.NamedValues) return ByName(env, target, stored_back, raised);
     // A method a record's type declares answers first, as the interpreter's search finds it,
     // unless an extend block could come before it. A private one is guarded first, before its
     // arguments, as the interpreter's call guards it.
@@ -409,11 +410,25 @@ class MethodCall final : public TreeExpr {
     } else if ((direct = types.Ready(record, node_.Text, element, arguments))) {
       Remember(record, *direct);
     }
-    if (!direct) return Declined(env, record, element, stored_back, known, frame);
-    const Value& target = cells[N];
+    if (!direct) return Declined(env, record, element, stored_back, known, frame, raised);
     Value result;
-    if (const TreeMethod* method = Entered(*direct, env, frame)) {
-      const ScriptTypes::DirectRun run(*direct, target);
+    if (Entry(env, *direct, frame, N, 0, raised, result)) return result;
+    return General(env, record, element, stored_back, cells, N, result);
+  }
+
+  // Runs the entry `direct` over `frame` (a value for each parameter, then `this` at `self`;
+  // `defaulted` of them the defaults of parameters the call left out, whose steps are counted
+  // as binding them counts them) into `result`: its tree entered straight when its body was
+  // compiled for the type's fields and proved hot, else its compiled body. False, nothing run,
+  // when the call is to take the general way (a debugger, trace or timing watches calls).
+  [[gnu::always_inline]] bool Entry(Env& env, ScriptTypes::DirectMethod& direct, Frame& frame,
+                                    std::size_t self, std::size_t defaulted, bool* raised,
+                                    Value& result) const {
+    Value* cells = frame.Cells();
+    ScriptTypes& types = blocks_.Owner().Types();
+    if (const TreeMethod* method = Entered(direct, env, frame)) {
+      if (defaulted) types.CountDefaults(direct, defaulted);
+      const ScriptTypes::DirectRun run(direct, cells[self]);
       std::int32_t& depth = *env.Depth;
       ++depth;
       struct Leave {
@@ -433,13 +448,11 @@ class MethodCall final : public TreeExpr {
         // One way out, so that the run's end stays in line.
         *raised = true;
       } else if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
-        OutsideLoop(flow, *direct->From);
+        OutsideLoop(flow, *direct.From);
       }
-      return result;
+      return true;
     }
-    // No tree to enter: the entry found runs its compiled body, else the general calls.
-    if (types.RunDirect(*direct, std::span<const Value>(cells, N + 1), result)) return result;
-    return General(env, record, element, stored_back, cells, N, result);
+    return types.RunDirect(direct, std::span<const Value>(cells, self + 1), result, defaulted);
   }
 
   // Found while no thread runs: the site remembers the entry for the next call, and whether the
@@ -452,18 +465,18 @@ class MethodCall final : public TreeExpr {
 
   // Declared for a call the direct call didn't take as it came: when it leaves parameters to
   // their defaults, the entry (`known`, else the one found now, which the site remembers) runs
-  // with them (ScriptTypes::RunLeaving); else the general calls over the values given.
+  // with them (ScriptTypes::Leave); else the general calls over the values given.
   [[gnu::noinline]] Value Declined(Env& env, Record& record, const Syntax::MarkupElement& element,
                                    const Value* stored_back, ScriptTypes::DirectMethod* known,
-                                   Frame& frame) const {
+                                   Frame& frame, bool* raised) const {
     Value result;
     std::size_t self = N;
     if (!known || (known->Least <= N && N < known->Parameters)) {
       ScriptTypes::DirectMethod* entry = known;
-      const bool ran = blocks_.Owner().Types().RunLeaving(
-          entry, record, node_.Text, element, frame.Cells(), N, frame.Made, self, result);
+      const bool left = blocks_.Owner().Types().Leave(entry, record, node_.Text, element,
+                                                      frame.Cells(), N, frame.Made, self);
       if (!known && entry) Remember(record, *entry);
-      if (ran) return result;
+      if (left && Entry(env, *entry, frame, self, self - N, raised, result)) return result;
     }
     return General(env, record, element, stored_back, frame.Cells(), self, result);
   }
@@ -485,10 +498,32 @@ class MethodCall final : public TreeExpr {
     return result;
   }
 
-  // Values given by name: a built-in the site found takes them where its places say; any
-  // other method is the interpreter's search, which evaluates them over the caller's variables.
-  [[gnu::noinline]] Value ByName(Env& env, const Value& target, const Value* stored_back) const {
+  // Values given by name: a record's own method with a compiled body takes them in the
+  // parameters they name (ScriptTypes::PlacesNamed), and a built-in the site found where its
+  // places say; any other method is the interpreter's search, which evaluates them over the
+  // caller's variables.
+  [[gnu::noinline]] Value ByName(Env& env, Value& target, const Value* stored_back,
+                                 bool* raised) const {
     Interpreter& owner = blocks_.Owner();
+    Record* record = nullptr;
+    if (ScriptTypes::DirectMethod* known = placeable_ ? Known(target, record) : nullptr) {
+      if (known_.Guarded) [[unlikely]] {
+        owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+      }
+      return Named(env, std::move(target), *record, *known, stored_back, raised);
+    }
+    if (const Syntax::MarkupElement* element =
+            placeable_ ? owner.OwnRecordMethod(target, node_, &blocks_.From(), record) : nullptr) {
+      // Placed once, for the entry the site then remembers.
+      if (ScriptTypes::DirectMethod* direct = owner.Types().PlacedNamed(
+              *record, node_.Text, *element, node_.Arguments, places_, left_)) {
+        Remember(*record, *direct);
+        if (known_.Guarded) {
+          owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+        }
+        return Named(env, std::move(target), *record, *direct, stored_back, raised);
+      }
+    }
     const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
     if (method && method->Parsed) {
       std::array<Value, N> values;
@@ -499,6 +534,50 @@ class MethodCall final : public TreeExpr {
     }
     TreeArguments<N> given(arguments_, env, &visible_);
     return owner.InvokeMethod(target, node_, given.Over(), blocks_.Context(), nullptr, stored_back);
+  }
+
+  // A record's own method given values by name, at the places the site found for `direct`: each
+  // value evaluated in written order into its parameter's slot, the defaults of those left out
+  // put in theirs, then run as a call of a value per parameter; values the entry doesn't take
+  // as they are go to the type's general call by name.
+  [[gnu::noinline]] Value Named(Env& env, Value&& receiver, Record& record,
+                                ScriptTypes::DirectMethod& direct, const Value* stored_back,
+                                bool* raised) const {
+    const std::size_t self = direct.Parameters;
+    Frame frame;
+    Value* cells = frame.Cells();
+    for (std::size_t i = 0; i < self; ++i) {
+      new (&cells[i]) Value();
+      ++frame.Made;
+    }
+    for (std::size_t i = 0; i < N; ++i) cells[places_[i]] = arguments_[i]->Eval(env);
+    new (&cells[self]) Value(std::move(receiver));
+    ++frame.Made;
+    const std::size_t defaulted = ScriptTypes::PutDefaults(direct, left_, cells);
+    Interpreter& owner = blocks_.Owner();
+    ScriptTypes& types = owner.Types();
+    Value result;
+    if (types.Takes(direct, record, std::span<const Value>(cells, self)) &&
+        Entry(env, direct, frame, self, defaulted, raised, result)) {
+      return result;
+    }
+    std::vector<Value> positional;
+    std::vector<std::pair<std::u16string, Value>> named;
+    for (std::size_t i = 0; i < N; ++i) {
+      Value& value = cells[places_[i]];
+      if (node_.Arguments[i].Name) {
+        named.emplace_back(*node_.Arguments[i].Name, std::move(value));
+      } else {
+        positional.push_back(std::move(value));
+      }
+    }
+    if (types.TryCallRecordMethod(record, node_.Text, positional, &named, result, direct.Method)) {
+      return result;
+    }
+    // As the interpreter's search goes on after a method it couldn't bind.
+    TreeArguments<N> given(arguments_, env, &visible_);
+    return owner.InvokeMethod(cells[self], node_, given.Over(), blocks_.Context(), nullptr,
+                              stored_back);
   }
 
   // The entry this site's direct call ran last (KnownMethod::At); else null.
@@ -565,6 +644,11 @@ class MethodCall final : public TreeExpr {
   mutable std::atomic<const TreeMethod*> entered_{nullptr};
   // Written only while no thread runs.
   mutable KnownMethod known_;
+  // A site giving values by name that a record's own method may take in place: the parameter
+  // each value goes to and those left out (ScriptTypes::PlacesNamed) for the entry in `known_`.
+  const bool placeable_ = node_.NamedValues && NamedCall::FitsValues(node_);
+  mutable std::uint8_t places_[N] = {};
+  mutable std::uint32_t left_ = 0;
 };
 
 template <std::size_t N>

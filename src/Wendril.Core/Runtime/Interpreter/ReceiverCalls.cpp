@@ -129,6 +129,7 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
       direct->Block = compiler->GetMethod(shape, direct->Fields, declared->VariableName);
     }
     direct->Plan = &plan;
+    direct->Shape = &shape;
     direct->Parameters = shape.Parameters.size();
     direct->Least = direct->Parameters;
     while (direct->Least > 0 && ConstantDefault(shape.Parameters[direct->Least - 1])) {
@@ -154,9 +155,9 @@ ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_vie
   return direct && Takes(*direct, record, arguments) ? direct : nullptr;
 }
 
-bool ScriptTypes::RunLeaving(DirectMethod*& known, Record& record, std::u16string_view name,
-                             const Syntax::MarkupElement& method, Value* frame, std::size_t given,
-                             std::int32_t& made, std::size_t& self, Value& result) {
+bool ScriptTypes::Leave(DirectMethod*& known, Record& record, std::u16string_view name,
+                        const Syntax::MarkupElement& method, Value* frame, std::size_t given,
+                        std::int32_t& made, std::size_t& self) {
   self = given;
   const std::span<const Value> arguments(frame, given);
   if (!known) {
@@ -176,7 +177,32 @@ bool ScriptTypes::RunLeaving(DirectMethod*& known, Record& record, std::u16strin
   self = direct.Parameters;
   new (&frame[self]) Value(std::move(receiver));
   made = static_cast<std::int32_t>(self + 1);
-  return RunDirect(*known, std::span<const Value>(frame, self + 1), result, self - given);
+  return true;
+}
+
+ScriptTypes::DirectMethod* ScriptTypes::PlacedNamed(Record& record, std::u16string_view name,
+                                                    const Syntax::MarkupElement& method,
+                                                    std::span<const ArgumentPlan> arguments,
+                                                    std::uint8_t* place, std::uint32_t& left) {
+  if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
+  DirectMethod* direct = Direct(record.Type(), name, method);
+  if (!direct || !direct->Block || !direct->Shape || !direct->Shape->Places(arguments, place)) {
+    return nullptr;
+  }
+  left = (std::uint32_t{1} << direct->Parameters) - 1;
+  for (std::size_t i = 0; i < arguments.size(); ++i) left &= ~(std::uint32_t{1} << place[i]);
+  // Each parameter left out has a constant default, which only those from Least on have.
+  return (left & ((std::uint32_t{1} << direct->Least) - 1)) == 0 ? direct : nullptr;
+}
+
+std::size_t ScriptTypes::PutDefaults(const DirectMethod& direct, std::uint32_t left, Value* frame) {
+  std::size_t put = 0;
+  for (std::size_t i = direct.Least; i < direct.Parameters; ++i) {
+    if (!(left >> i & 1)) continue;
+    frame[i] = direct.Defaults[i - direct.Least];
+    ++put;
+  }
+  return put;
 }
 
 bool ScriptTypes::Relaid(DirectMethod& direct, const RecordPlan& plan) {
@@ -220,10 +246,12 @@ void ScriptTypes::DirectRun::LeaveDeeper(DirectMethod& direct) {
 bool ScriptTypes::RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result,
                             std::size_t defaulted) {
   const DirectRun run(direct, frame.back());
-  const std::size_t given = direct.Parameters - defaulted;
   return owner_.CallMethodBlock(*direct.Block, run.Stand(), frame, *direct.From, result,
-                                defaulted ? &direct.DefaultPlaces[given - direct.Least] : nullptr,
-                                static_cast<std::int32_t>(defaulted));
+                                direct.DefaultPlaces.data(), static_cast<std::int32_t>(defaulted));
+}
+
+void ScriptTypes::CountDefaults(const DirectMethod& direct, std::size_t defaulted) {
+  owner_.Steps(static_cast<std::int32_t>(defaulted), direct.DefaultPlaces.data(), direct.From);
 }
 
 bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,

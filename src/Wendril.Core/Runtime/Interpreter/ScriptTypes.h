@@ -345,6 +345,8 @@ class ScriptTypes final : public IShapeEvaluator {
     // take as they are binds them as given, as the general call would; any other goes the
     // general way, which converts them.
     const std::vector<ParameterPlan>* Typed = nullptr;
+    // The method's parameters as declared, which a call giving values by name is placed by.
+    const FunctionShape* Shape = nullptr;
     // The name the method is declared under in its receiver's scope.
     NameId Named = 0;
     Module* From = nullptr;
@@ -382,8 +384,7 @@ class ScriptTypes final : public IShapeEvaluator {
     return TakesGiven(direct, record, arguments);
   }
   // Takes for a call that leaves parameters to their defaults (fewer values than parameters, at
-  // least `Least`): RunLeaving puts them in their places and runs the entry through RunDirect,
-  // which counts their steps.
+  // least `Least`), which Leave puts in their places.
   bool Leaves(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
     if (!direct.Block || arguments.size() >= direct.Parameters || arguments.size() < direct.Least) {
       return false;
@@ -392,14 +393,24 @@ class ScriptTypes final : public IShapeEvaluator {
   }
   // A call a caller's direct call didn't take as it came (Takes or Ready refused it), when it
   // leaves parameters to their defaults: the entry (`known`, else the one found for such a call,
-  // given back in `known`) takes it (Leaves), its defaults are put in their places in `frame`
+  // given back in `known`) takes it (Leaves) and its defaults are put in their places in `frame`
   // (room for every parameter and `this`: the `given` values, then `this`, which moves after
-  // every parameter; `made` counts the values the frame holds) and RunDirect runs it into
-  // `result`. False otherwise, with `this` then at `self` for the general call of the values
-  // given.
-  bool RunLeaving(DirectMethod*& known, Record& record, std::u16string_view name,
-                  const Syntax::MarkupElement& method, Value* frame, std::size_t given,
-                  std::int32_t& made, std::size_t& self, Value& result);
+  // every parameter; `made` counts the values the frame holds), for RunDirect or a tree to run
+  // it with them. False otherwise. Either way `this` is then at `self`.
+  bool Leave(DirectMethod*& known, Record& record, std::u16string_view name,
+             const Syntax::MarkupElement& method, Value* frame, std::size_t given,
+             std::int32_t& made, std::size_t& self);
+  // For a call of `method` on `record` giving values by name (`arguments`, NamedCall::Fits),
+  // while no thread runs: the entry, with the parameter each value goes to (`place`) and the
+  // parameters left out (`left`, a bit each), when its body is compiled and every parameter left
+  // out has a default Leave could put in (from `Least` on); null when the general call is to
+  // bind them.
+  DirectMethod* PlacedNamed(Record& record, std::u16string_view name,
+                            const Syntax::MarkupElement& method,
+                            std::span<const ArgumentPlan> arguments, std::uint8_t* place,
+                            std::uint32_t& left);
+  // Puts the defaults of the parameters `left` (PlacesNamed) into `frame`; how many it put.
+  static std::size_t PutDefaults(const DirectMethod& direct, std::uint32_t left, Value* frame);
   // Takes' and Leaves' test of the values given and the record.
   bool TakesGiven(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
     // A function given is a bare-dot argument, which the general call resolves.
@@ -414,10 +425,13 @@ class ScriptTypes final : public IShapeEvaluator {
   bool TakenAsGiven(DirectMethod& direct, std::span<const Value> arguments);
   // Runs an entry's compiled body over `frame` (the arguments, then `this`) that Ready or Takes
   // let through; false, nothing done, when a debugger, trace or timing wants the general call.
-  // The last `defaulted` arguments are the defaults of parameters the call left out
-  // (RunLeaving), whose steps the call counts once it is entered.
+  // `defaulted` of the arguments are the defaults of parameters the call left out (Leave,
+  // PutDefaults), whose steps the call counts once it is entered (CountDefaults).
   bool RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result,
                  std::size_t defaulted = 0);
+  // The steps of `defaulted` defaults put in a frame, as binding counts them (one each), for a
+  // caller that enters the compiled body itself.
+  void CountDefaults(const DirectMethod& direct, std::size_t defaulted);
   // Changes whenever an entry is let go: an entry a caller remembers, with the type it holds,
   // lives while this stays as it was when the caller found it.
   std::uint64_t DirectGeneration() const { return direct_generation_; }

@@ -156,6 +156,22 @@ TEST(TreeTier, RecordMethodsLeftToTheirDefaultsBindAsTheInterpreterBinds) {
       {"past the depth limit",
        u"$t = 0\nfor i in 0..100 { $t += $p->down($i) }\necho $t\necho $p->down(100000)\n",
        "4950\nerror: Too much recursion", false},
+      // Values by name go to the parameters they name, those left out to their defaults; a
+      // value the type refuses on the last turn fails as the general call fails it.
+      {"values by name",
+       u"$t = 0\nfor i in 0..150 {\n  $v = 1\n  if $i == 149 { $v = \"a\" }\n"
+       u"  $t += $p->moved(dy: 3, dx: 1).x + $p->moved(dy: $i).x + $p->add(b: 1, a: $i)\n"
+       u"  $t += $p->add(a: 2) + $p->add(1, b: $i) + $p->scaled(k: 2) + $p->down(n: 3, by: 2)\n"
+       u"  $t += $p->whole(v: $v)\n}\necho $t\n",
+       "error: The 'v' argument of @whole() must be an int, but got the string 'a'.", true},
+      {"a name no parameter has",
+       u"$t = 0\nfor i in 0..100 {\n  $t += $p->add(b: $i, a: 1)\n"
+       u"  if $i == 99 { $t += $p->add(1, c: 2) }\n}\n",
+       "error: @add() has no parameter named 'c'.", false},
+      {"a parameter without a default left out",
+       u"$t = 0\nfor i in 0..100 {\n  $t += $p->add(a: $i)\n  if $i == 99 { $t += $p->add(b: 2) }\n"
+       u"}\n",
+       "error: @add() needs a value for 'a'.", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
