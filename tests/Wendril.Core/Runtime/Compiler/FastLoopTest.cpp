@@ -794,7 +794,8 @@ TEST(FastLoop, LoopsOfOneStoreRunTheirTurnsAlone) {
       {"a remainder by zero half way", "$s += $k % ($k - 150)", "", true},
       {"min and max", "$s = max($s, min($k * 2, 450))", "s=450", false},
       {"a sum of fractions", "$s += $k * 0.5", "s=22425", false},
-      {"a store of fractions", "$s = $k / 4", "s=74.75", false},
+      // The quotient, taken for a whole, meets a fraction at once: doubles from there on.
+      {"a store of fractions", "$s = $k / 4", "s=74.75", true},
       {"a conditional's fraction", "$s += $k % 3 == 0 ? 0.25 : $k", "s=30025", false},
       // Doubles from there on, rounded as the general operator rounds them.
       {"a sum of fractions past 2^53 half way", "$s += $k * 1000000000000.5", "s=44850000000022376",
