@@ -1,6 +1,7 @@
 // Operations of the markup tree's node types.
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <utility>
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
@@ -182,10 +183,12 @@ std::vector<const MarkupElement*> MarkupElement::Ancestors() const {
 
 namespace {
 
-// The walks of a document, for its const and its changing callers alike.
-template <typename Node>
-std::vector<Node*> Descendants(const MarkupNodeList& nodes) {
-  std::vector<Node*> out;
+// The walks of a document, for its const and its changing callers alike; with `Only` an
+// element type, only the elements are listed, gathered in the walk instead of filtered
+// from the list of every node afterwards.
+template <typename Node, typename Only = Node>
+std::vector<Only*> Descendants(const MarkupNodeList& nodes) {
+  std::vector<Only*> out;
   // Explicit stack of (list, position): deep documents must not overflow the call stack.
   struct Frame {
     const MarkupNodeList* nodes;
@@ -206,21 +209,17 @@ std::vector<Node*> Descendants(const MarkupNodeList& nodes) {
       stack.pop_back();
       continue;
     }
-    out.push_back(node);
-    if (const MarkupElement* e = AsElement(static_cast<const MarkupNode*>(node))) {
+    const MarkupElement* e = AsElement(static_cast<const MarkupNode*>(node));
+    if constexpr (std::is_same_v<Only, Node>) {
+      out.push_back(node);
+    } else if (e) {
+      out.push_back(static_cast<Only*>(node));
+    }
+    if (e) {
       // Pushed in reverse, so children come out before function blocks.
       if (!e->FunctionBlocks.empty()) stack.push_back({nullptr, &e->FunctionBlocks, 0});
       stack.push_back({&e->Children, nullptr, 0});
     }
-  }
-  return out;
-}
-
-template <typename Element, typename Node>
-std::vector<Element*> Elements(const std::vector<Node*>& nodes) {
-  std::vector<Element*> out;
-  for (Node* n : nodes) {
-    if (n->IsElement()) out.push_back(static_cast<Element*>(n));
   }
   return out;
 }
@@ -236,11 +235,11 @@ std::vector<MarkupNode*> MarkupDocument::DescendantNodes() {
 }
 
 std::vector<const MarkupElement*> MarkupDocument::DescendantElements() const {
-  return Elements<const MarkupElement>(DescendantNodes());
+  return Descendants<const MarkupNode, const MarkupElement>(Nodes);
 }
 
 std::vector<MarkupElement*> MarkupDocument::DescendantElements() {
-  return Elements<MarkupElement>(DescendantNodes());
+  return Descendants<MarkupNode, MarkupElement>(Nodes);
 }
 
 MarkupElement* MarkupDocument::FindElementAt(int32_t offset) {

@@ -1,5 +1,6 @@
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -103,8 +104,14 @@ bool IsFunctionName(std::u16string_view name) {
 
 void CodeArguments::Normalise(MarkupDocument& document, const Lookup& lookup) {
   if (document.Syntax != SourceSyntax::Code) return;
-  for (MarkupElement* element : document.DescendantElements())
+  // Most elements hold no argument left to rewrite: their description is not asked for.
+  auto waiting = [](const MarkupAttribute& attribute) {
+    return attribute.IsArgument && !attribute.IsNormalised && attribute.Value;
+  };
+  for (MarkupElement* element : document.DescendantElements()) {
+    if (std::none_of(element->Attributes.begin(), element->Attributes.end(), waiting)) continue;
     Normalise(*element, lookup ? lookup(ElementInfo::BareName(element->Name)) : nullptr);
+  }
 }
 
 void CodeArguments::Normalise(MarkupElement& element, const ElementInfo* description) {

@@ -121,7 +121,8 @@ TEST_F(NormaliseTest, DocumentsByFormWithPrefixedNamesLookedUpBare) {
       return name == u"Chart" ? &chart_ : nullptr;
     });
     const bool code = syntax == SourceSyntax::Code;
-    EXPECT_EQ(Utf8::Encode(asked), code ? "wendril;Chart;" : "");
+    // The root holds no argument, so only the chart's description is asked for.
+    EXPECT_EQ(Utf8::Encode(asked), code ? "Chart;" : "");
     EXPECT_EQ(Utf8::Encode(chart->Attributes[0].Value->Value()), code ? "{$ready}" : "$ready");
   }
 }
