@@ -138,7 +138,7 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
       parse.Parse = ExpressionParser::ParseStatements(in_place, parses_->Nodes);
       break;
     case RegionKind::Template:
-      parse.Template = std::make_shared<const Template>(
+      parse.Template.emplace(
           TemplateParser::Parse(in_place, true, TextLiterals::Interpolate, parses_->Nodes));
       break;
   }
@@ -241,7 +241,7 @@ ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
   region->Scope = &scope;
   const RegionParse& parse = ParseRegion(text, kind);
   region->Parse = parse.Parse;
-  region->Template = parse.Template.get();
+  region->Template = parse.Template ? &*parse.Template : nullptr;
   analysis_->AddRegion(region);
   // The shapes calls pass to script functions' parameters, for the next run.
   for (const auto& [call, piped] : parse.Calls) {

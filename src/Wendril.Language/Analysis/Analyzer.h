@@ -116,7 +116,8 @@ class Analyzer {
   // region kind: the runs over one tree parse each expression once.
   struct RegionParse {
     Syntax::ParseResult Parse;
-    std::shared_ptr<const Syntax::Template> Template;
+    // In place: the entry stays where it was made as long as the parses do.
+    std::optional<Syntax::Template> Template;
     // The calls with arguments or a piped value in it, in source order, with the value
     // piped in (the walk notes their argument shapes every run).
     std::vector<std::pair<const Syntax::CommandCallNode*, Syntax::ExprPtr>> Calls;

@@ -142,10 +142,10 @@ void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
   RegionMemo memo(Inference(), region_memos_, region_depth_, &run_memory_);
   if (region.Kind == RegionKind::Template) {
     if (!region.Template) return;
-    for (const TemplateSegment* part : region.Template->Expressions()) {
-      ReportSyntaxErrors(region, part->Expression.Errors);
-      if (ExprPtr root = part->Expression.Root()) AnalyzeExpr(root, region, *region.Scope);
-    }
+    region.Template->ForEachExpression([&](const TemplateSegment& part) {
+      ReportSyntaxErrors(region, part.Expression.Errors);
+      if (ExprPtr root = part.Expression.Root()) AnalyzeExpr(root, region, *region.Scope);
+    });
     return;
   }
   ReportSyntaxErrors(region, region.Parse->Errors);
@@ -218,9 +218,9 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::Literal: {
       const auto& literal = static_cast<const LiteralNode&>(*node);
       if (!literal.Template) return;
-      for (const TemplateSegment* part : literal.Template->Expressions()) {
-        if (ExprPtr root = part->Expression.Root()) walk(root);
-      }
+      literal.Template->ForEachExpression([&](const TemplateSegment& part) {
+        if (ExprPtr root = part.Expression.Root()) walk(root);
+      });
       return;
     }
     case ExprKind::Cast:

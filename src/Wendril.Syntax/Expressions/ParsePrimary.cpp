@@ -108,8 +108,11 @@ NodePtr ParserCore::ParseString(const Token& token) {
     auto parsed =
         TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1, arena_);
     if (parsed) {
-      for (auto& error : parsed->Errors()) errors_.push_back(std::move(error));
-      for (const auto* segment : parsed->Expressions()) AddSteps(segment->Expression.Steps);
+      parsed->ForEachExpression([this](const TemplateSegment& segment) {
+        errors_.insert(errors_.end(), segment.Expression.Errors.begin(),
+                       segment.Expression.Errors.end());
+        AddSteps(segment.Expression.Steps);
+      });
       node->Template = arena_->Keep<Syntax::Template>(std::move(parsed));
     }
     return node;
@@ -171,8 +174,11 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
     if (to <= from) return;
     auto inner = TemplateParser::ParseQuoted(SharedText(), from, to, Nesting() + 1, arena_);
     if (inner) {
-      for (auto& error : inner->Errors()) errors_.push_back(std::move(error));
-      for (const auto* segment : inner->Expressions()) AddSteps(segment->Expression.Steps);
+      inner->ForEachExpression([this](const TemplateSegment& segment) {
+        errors_.insert(errors_.end(), segment.Expression.Errors.begin(),
+                       segment.Expression.Errors.end());
+        AddSteps(segment.Expression.Steps);
+      });
       for (auto& segment : inner->Segments) path->Segments.push_back(std::move(segment));
       return;
     }

@@ -14,9 +14,9 @@ std::vector<const TemplateSegment*> Template::Expressions() const {
 
 std::vector<SyntaxError> Template::Errors() const {
   std::vector<SyntaxError> out;
-  for (const auto* segment : Expressions()) {
-    out.insert(out.end(), segment->Expression.Errors.begin(), segment->Expression.Errors.end());
-  }
+  ForEachExpression([&out](const TemplateSegment& segment) {
+    out.insert(out.end(), segment.Expression.Errors.begin(), segment.Expression.Errors.end());
+  });
   return out;
 }
 

@@ -33,6 +33,13 @@ class Template {
 
   // The segments that are not Literal, in order.
   std::vector<const TemplateSegment*> Expressions() const;
+  // The same segments handed to `visit` in order, without a list made for them.
+  template <typename Visit>
+  void ForEachExpression(Visit&& visit) const {
+    for (const TemplateSegment& segment : Segments) {
+      if (segment.Kind != TemplateSegmentKind::Literal) visit(segment);
+    }
+  }
   // The errors of every expression segment, in segment order.
   std::vector<SyntaxError> Errors() const;
   // The whole template is one { expression }, maybe with white space around.
