@@ -819,11 +819,7 @@ Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPla
   try {
     // A duration times a number, a date moved by a duration, two versions in order: the
     // native type's own operator for exactly these kinds, without the general rules' layers.
-    if (const int native = Interpreter::NativeIndex(op);
-        native >= 0 ? f.Owner->NativeExact(native, a, b, out)
-                    : f.Owner->NativeOrdered(op, a, b, out)) {
-      return out;
-    }
+    if (f.Owner->NativeAtOnce(op, a, b, out)) return out;
     if (f.Owner->NativeOperated(op, a, b, out)) return out;
     return f.Owner->Binary(op, a, b, node, EvalContext{&module});
   } catch (const WendrilException&) {

@@ -96,10 +96,6 @@ std::u16string Interpreter::TooManyArguments(std::u16string_view subject, std::s
 
 namespace {
 
-bool IsNativeKind(ValueKind kind) {
-  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
-}
-
 std::u16string_view TypeKey(const Value& value) {
   // Null has no methods of its own: it finds only those of every value.
   if (value.IsNull()) return u"any";

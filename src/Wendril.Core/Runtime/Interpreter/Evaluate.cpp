@@ -120,6 +120,11 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
           if (PlainNumbers::Binary(node.Binary, left.AsNumber(), right.AsNumber(), result))
             return result;
         }
+        // A duration times a number, a date moved by a duration: the type's own operator, which
+        // runs no script code, on the operands where they are.
+        if (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind())) [[unlikely]] {
+          if (Value made; NativeAtOnce(node.Binary, left, right, made)) return made;
+        }
         // Held here: the operator may run code that changes the variables they came from.
         if (&left != &left_held) left_held = left;
         if (&right != &right_held) right_held = right;
@@ -227,9 +232,17 @@ bool Interpreter::Compare(const ExprPlan& node, Scope& scope, const EvalContext&
   if (left.IsNumber() && right.IsNumber()) {
     return PlainNumbers::Compared(node.Binary, left.AsNumber(), right.AsNumber());
   }
+  Value result;
+  try {
+    // Two durations or versions in order: their type's own order, on the operands in place.
+    if (IsNativeKind(left.Kind()) && NativeOrdered(node.Binary, left, right, result)) {
+      return result.AsBool();
+    }
+  } catch (...) {
+    Relocate(node, context);
+  }
   if (&left != &left_held) left_held = left;
   if (&right != &right_held) right_held = right;
-  Value result;
   try {
     result = Binary(node.Binary, left_held, right_held, node, context);
   } catch (...) {

@@ -426,6 +426,14 @@ class Interpreter {
                                                      : c >= 0);
     return true;
   }
+  // The operator as the native types' table runs it for exactly these operands' kinds, its
+  // arithmetic and membership (NativeExact) or its order (NativeOrdered): what Binary tries
+  // first for such operands, without its general steps. Errors unlocated.
+  bool NativeAtOnce(BinOp op, const Value& left, const Value& right, Value& result) {
+    const int native = NativeIndex(op);
+    return native >= 0 ? NativeExact(native, left, right, result)
+                       : NativeOrdered(op, left, right, result);
+  }
   // The registry's operator table, asked once (null without a registry).
   const NativeRunTable* NativeRuns() {
     const NativeRunTable* table = native_runs_.load(std::memory_order_relaxed);

@@ -100,14 +100,9 @@ std::vector<Value> ItemsOfAny(const Value& value) {
   return ItemsOfList(value);
 }
 
-// The kinds a native type's value may have.
 // The most items `+` joins into one list: far past any real list, well under what a machine
 // holds.
 constexpr std::size_t kMaxJoinedItems = 50'000'000;
-
-bool IsNativeKind(ValueKind kind) {
-  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
-}
 
 }  // namespace
 

@@ -83,6 +83,11 @@ inline int NativeBasicKind(ValueKind kind) noexcept {
   }
 }
 
+// The kinds a native type's value may have.
+inline bool IsNativeKind(ValueKind kind) noexcept {
+  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
+}
+
 // The kind an operand is matched by in the native operator table: a basic kind, then each
 // registered native type by its number; -1 when only the registry can tell (an object it
 // hasn't numbered yet, a refined value). Read from the value and its object's tag alone, so an
