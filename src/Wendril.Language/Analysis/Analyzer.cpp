@@ -233,15 +233,12 @@ std::optional<std::u16string> Analyzer::DocumentationOf(const MarkupElement& ele
 ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
                                       const MarkupAttribute* attribute, const DecodedText& text,
                                       RegionKind kind, Analysis::Scope& scope) {
-  auto* region = analysis_->New<ExpressionRegion>();
-  region->Kind = kind;
-  region->Source = text;
+  const RegionParse& parse = ParseRegion(text, kind);
+  auto* region = analysis_->New<ExpressionRegion>(kind, text, parse.Parse,
+                                                  parse.Template ? &*parse.Template : nullptr);
   region->Element = &element;
   region->Attribute = attribute;
   region->Scope = &scope;
-  const RegionParse& parse = ParseRegion(text, kind);
-  region->Parse = parse.Parse;
-  region->Template = parse.Template ? &*parse.Template : nullptr;
   analysis_->AddRegion(region);
   // The shapes calls pass to script functions' parameters, for the next run.
   for (const auto& [call, piped] : parse.Calls) {

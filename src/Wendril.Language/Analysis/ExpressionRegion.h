@@ -39,6 +39,8 @@ class ExpressionRegion {
   class SourceText {
    public:
     SourceText() : text_(&Empty()) {}
+    explicit SourceText(const Syntax::DecodedText& text) : text_(&text) {}
+    SourceText(Syntax::DecodedText&&) = delete;
     SourceText& operator=(const Syntax::DecodedText& text) {
       text_ = &text;
       return *this;
@@ -64,6 +66,8 @@ class ExpressionRegion {
   class ParseRef {
    public:
     ParseRef() : parse_(&Empty()) {}
+    explicit ParseRef(const Syntax::ParseResult& parse) : parse_(&parse) {}
+    ParseRef(Syntax::ParseResult&&) = delete;
     ParseRef& operator=(const Syntax::ParseResult& parse) {
       parse_ = &parse;
       return *this;
@@ -77,6 +81,13 @@ class ExpressionRegion {
     static const Syntax::ParseResult& Empty();
     const Syntax::ParseResult* parse_;
   };
+
+  ExpressionRegion() = default;
+  // A region of `text` read as `kind`, given the parse the runs keep of it (or its template):
+  // made so, it does not point at the empty text and parse first.
+  ExpressionRegion(RegionKind kind, const Syntax::DecodedText& text,
+                   const Syntax::ParseResult& parse, const Syntax::Template* made)
+      : Kind(kind), Source(text), Parse(parse), Template(made) {}
 
   RegionKind Kind = RegionKind::Expression;
   SourceText Source;
