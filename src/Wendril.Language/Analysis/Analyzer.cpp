@@ -61,6 +61,10 @@ void NoteCalls(const ExprNode* node, std::vector<std::pair<const CommandCallNode
 
 // Whether a text holds an at sign, by the byte search (far cheaper than a loop over code
 // units): every byte 0x40 found is checked against the code unit that holds it.
+// About how many units of a script's source hold one region text (an attribute's value or a
+// text run), written as the benchmarks' and the tests' scripts are.
+constexpr std::size_t kUnitsPerRegion = 32;
+
 bool HoldsAtSign(std::u16string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size() * sizeof(char16_t);
@@ -119,6 +123,11 @@ std::shared_ptr<MarkupDocument> Analyzer::Parse(const std::shared_ptr<const Sour
 }
 
 const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, RegionKind kind) {
+  // A script holds a region text every few dozen units: the table is sized for the tree's
+  // texts at once, instead of growing and rehashing them step by step.
+  if (parses_->Regions.empty()) {
+    parses_->Regions.reserve(source_ ? source_->Text().size() / kUnitsPerRegion : 0);
+  }
   auto [slot, added] = parses_->Regions.try_emplace({&text, kind});
   RegionParse& parse = slot->second;
   if (!added) return parse;
