@@ -43,16 +43,20 @@ struct ExprArg {
   const WExpr* E;
   std::int64_t Get(Frame& f) const { return E->W(f); }
   __int128 Wide(Frame& f) const { return E->Wide(f); }
+  // Get could bail where Wide would not, so the narrow try is left to Wide.
+  static constexpr bool kReads = false;
 };
 struct VarArg {
   std::int32_t V;
   std::int64_t Get(Frame& f) const { return f.Locals[V].W; }
   __int128 Wide(Frame& f) const { return Get(f); }
+  static constexpr bool kReads = true;
 };
 struct ConstArg {
   std::int64_t C;
   std::int64_t Get(Frame&) const { return C; }
   __int128 Wide(Frame&) const { return C; }
+  static constexpr bool kReads = true;
 };
 
 // Whether a 128-bit whole is a double's whole number (at most 2^53): a general operation's zero
@@ -85,6 +89,30 @@ class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
         NotWhole(this->Loop, this->Site);
       }
       return r;
+    }
+  }
+  // The sum or product where it stays within 2^53 - 1, as Compute gives it, or false where it
+  // passes (WideCompute's then), without bailing: a remainder folding a product that may pass
+  // 2^53 takes the 64-bit path on the turns it does not.
+  bool Narrow(Frame& f, std::int64_t& out) const {
+    if constexpr (!(Checked && A::kReads && B::kReads) || O == Op::Div || O == Op::Mod ||
+                  O == Op::FloorMod) {
+      return false;
+    } else {
+      const std::int64_t a = a_.Get(f);
+      const std::int64_t b = b_.Get(f);
+      std::int64_t r;
+      if constexpr (O == Op::Add) {
+        r = a + b;
+      } else if constexpr (O == Op::Sub) {
+        r = a - b;
+      } else if (__builtin_mul_overflow(a, b, &r)) {
+        return false;
+      }
+      if (r > kWholeLimit || r < -kWholeLimit) return false;
+      if (O == Op::Mul && r == 0 && (a < 0 || b < 0)) NotWhole(this->Loop, this->Site);
+      out = r;
+      return true;
     }
   }
   std::int64_t Compute(Frame& f) const {
@@ -133,6 +161,7 @@ struct InlineArg {
   Node N;
   std::int64_t Get(Frame& f) const { return N.Compute(f); }
   __int128 Wide(Frame& f) const { return N.WideCompute(f); }
+  bool Narrow(Frame& f, std::int64_t& out) const { return N.Narrow(f, out); }
 };
 
 // The remainder of a whole that may pass 2^53 on its way (a product folded back by `%`, as a
@@ -168,29 +197,31 @@ class WModWide final : public WNode<WModWide<Floor>> {
 };
 
 // The remainder by a constant from 2 to 2047, by a multiplication: for
-// magnitudes below 2^53 the quotient it gives is exact.
-template <bool Floor, class A>
-class WModConst final : public WNode<WModConst<Floor, A>> {
+// magnitudes below 2^53 the quotient it gives is exact. With `Wide`, `a` may pass 2^53 on the
+// way: a turn it does not takes the checked 64-bit value (Narrow) where `a` has one, and only the
+// others the 128-bit one (Wider), out of line so the common turn's code stays the plain one.
+template <bool Floor, class A, bool Wide = false>
+class WModConst final : public WNode<WModConst<Floor, A, Wide>> {
  public:
-  // With `wide`, `a` may pass 2^53 on the way (Wide).
-  WModConst(A a, std::int64_t c, bool wide)
-      : a_(std::move(a)),
-        c_(c),
-        magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1),
-        wide_(wide) {
+  WModConst(A a, std::int64_t c)
+      : a_(std::move(a)), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
     this->Bound = static_cast<double>(c - 1);
   }
   std::int64_t W(Frame& f) const override {
     std::int64_t a;
-    if (wide_) {
-      const __int128 exact = a_.Wide(f);
-      if (!(exact > -kExactWhole && exact < kExactWhole)) {
-        return WideRemainder<Floor>(exact, c_, *this);
-      }
-      a = static_cast<std::int64_t>(exact);
-    } else {
+    if constexpr (!Wide) {
       a = a_.Get(f);
+    } else if constexpr (requires { a_.Narrow(f, a); }) {
+      if (!a_.Narrow(f, a)) [[unlikely]]
+        return Wider(a_.Wide(f));
+    } else {
+      return Wider(a_.Wide(f));
     }
+    return Of(a);
+  }
+
+ private:
+  std::int64_t Of(std::int64_t a) const {
     const std::uint64_t m =
         a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
     const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
@@ -202,12 +233,17 @@ class WModConst final : public WNode<WModConst<Floor, A>> {
     if (a >= 0) return u;
     return Floor ? c_ - u : -u;
   }
+  // Inline: a call here would make the turn's code load the frame's parts again after it.
+  std::int64_t Wider(__int128 exact) const {
+    if (!(exact > -kExactWhole && exact < kExactWhole)) {
+      return WideRemainder<Floor>(exact, c_, *this);
+    }
+    return Of(static_cast<std::int64_t>(exact));
+  }
 
- private:
   A a_;
   std::int64_t c_;
   std::uint64_t magic_;
-  bool wide_;
 };
 
 class WNegate final : public WNode<WNegate> {
@@ -1615,14 +1651,18 @@ WExpr* PlanBuilder::Remainder(const WExpr* a, const WExpr* b, double bound) {
     using MulVV = WBinary<Op::Mul, true, VarArg, VarArg>;
     using MulVC = WBinary<Op::Mul, true, VarArg, ConstArg>;
     const std::int64_t by = c->value_;
+    const auto mod = [&]<class Arg>(Arg arg) -> WExpr* {
+      if (wide) return plan_.Make<WModConst<Floor, Arg, true>>(std::move(arg), by);
+      return plan_.Make<WModConst<Floor, Arg>>(std::move(arg), by);
+    };
     if (const auto* m = dynamic_cast<const MulVV*>(a)) {
-      out = plan_.Make<WModConst<Floor, InlineArg<MulVV>>>(InlineArg<MulVV>{*m}, by, wide);
+      out = mod(InlineArg<MulVV>{*m});
     } else if (const auto* mc = dynamic_cast<const MulVC*>(a)) {
-      out = plan_.Make<WModConst<Floor, InlineArg<MulVC>>>(InlineArg<MulVC>{*mc}, by, wide);
+      out = mod(InlineArg<MulVC>{*mc});
     } else if (const auto* v = dynamic_cast<const WVar*>(a)) {
-      out = plan_.Make<WModConst<Floor, VarArg>>(VarArg{v->var_}, by, false);
+      out = plan_.Make<WModConst<Floor, VarArg>>(VarArg{v->var_}, by);
     } else {
-      out = plan_.Make<WModConst<Floor, ExprArg>>(ExprArg{a}, by, wide);
+      out = mod(ExprArg{a});
     }
   } else if (wide) {
     out = plan_.Make<WModWide<Floor>>(a, b);

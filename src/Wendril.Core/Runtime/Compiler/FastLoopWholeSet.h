@@ -115,18 +115,30 @@ class WholeSet final : public FStmt {
   }
 
   void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
-    const SetMode mode = mode_;
+    // A stretch for each mode, so that no turn asks which it is.
+    switch (mode_) {
+      case SetMode::Store:
+        return Turns<SetMode::Store>(f, range, at);
+      case SetMode::Add:
+        return Turns<SetMode::Add>(f, range, at);
+      default:
+        return Turns<SetMode::Sub>(f, range, at);
+    }
+  }
+
+ private:
+  template <SetMode Mode>
+  void Turns(Frame& f, const WholeRange& range, std::int64_t& at) const {
     std::int64_t* const target = &f.Locals[var_].W;
     WithNode(value_, [&](const auto node) {
       Stretch(
           f, range, at, Steps,
-          [node, mode, target, &f] { return Result(NodeAt(node), f, *target, mode); },
+          [node, target, &f] { return Result(NodeAt(node), f, *target, Mode); },
           [target](std::int64_t r) { *target = r; });
     });
   }
-
- private:
-  static std::int64_t Result(const E& node, Frame& f, std::int64_t now, SetMode mode) {
+  [[gnu::always_inline]] static std::int64_t Result(const E& node, Frame& f, std::int64_t now,
+                                                    SetMode mode) {
     const std::int64_t value = node.E::W(f);
     if (mode == SetMode::Store) return value;
     const std::int64_t r = mode == SetMode::Add ? now + value : now - value;
