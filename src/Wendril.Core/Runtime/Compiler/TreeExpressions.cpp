@@ -539,6 +539,19 @@ class CompareExpr final : public TreeExpr {
     if (na) va = Value::Number(a);
     if (nb) vb = Value::Number(b);
     try {
+      // Two plain texts meet no native operator: compared here at once.
+      if (va.IsText() && vb.IsText()) {
+        if constexpr (Op == BinOp::Equal) return Value::Boolean(Values::LooseEquals(va, vb));
+        if constexpr (Op == BinOp::NotEqual) return Value::Boolean(!Values::LooseEquals(va, vb));
+        if constexpr (Op == BinOp::Less || Op == BinOp::Greater || Op == BinOp::LessEqual ||
+                      Op == BinOp::GreaterEqual) {
+          const std::int32_t order = *Values::Compare(va, vb, u"", true);
+          if constexpr (Op == BinOp::Less) return Value::Boolean(order < 0);
+          if constexpr (Op == BinOp::Greater) return Value::Boolean(order > 0);
+          if constexpr (Op == BinOp::LessEqual) return Value::Boolean(order <= 0);
+          if constexpr (Op == BinOp::GreaterEqual) return Value::Boolean(order >= 0);
+        }
+      }
       return blocks_.Owner().Binary(Op, va, vb, node_, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());

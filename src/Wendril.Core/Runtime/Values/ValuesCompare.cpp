@@ -39,6 +39,53 @@ void CheckPassword(const Value& left, const Value& right) {
 
 bool StrictAt(const Value& left, const Value& right, int depth);
 
+// A text no number reads from: empty, or opening on printable ASCII that starts no number (the
+// reader's own first test).
+bool NoNumber(std::u16string_view text) {
+  if (text.empty()) return true;
+  const char16_t c = text.front();
+  return c > u' ' && c < 0x7f &&
+         !((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' ||
+           c == u'-');
+}
+
+// Digits alone, without a leading zero, few enough to read exactly: two such texts read as
+// numbers ordered as their lengths and then their digits, so neither needs reading.
+bool PlainNumeral(std::u16string_view text) {
+  if (text.empty() || text.size() > 15 || (text[0] == u'0' && text.size() > 1)) return false;
+  for (const char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+// Two plain texts are equal as texts or as the numbers both read as.
+bool TextsLooseEqual(std::u16string_view left, std::u16string_view right) {
+  if (left == right) return true;
+  // Distinct digits read as distinct numbers, and a text no number reads from equals no other.
+  if (NoNumber(left) || NoNumber(right) || (PlainNumeral(left) && PlainNumeral(right))) {
+    return false;
+  }
+  double a, b;
+  return Syntax::NumberText::TryRead(left, a) && Syntax::NumberText::TryRead(right, b) && a == b;
+}
+
+// The order of two plain texts, as CompareAny gives it: as numbers when both read as one,
+// else by their characters.
+std::int32_t CompareTexts(std::u16string_view a, std::u16string_view b) {
+  if (NoNumber(a) || NoNumber(b)) return TextSearch::CompareOrdinal(a, b);
+  if (PlainNumeral(a) && PlainNumeral(b)) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int order = TextSearch::CompareOrdinal(a, b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  double x, y;
+  if (Syntax::NumberText::TryRead(a, x) && Syntax::NumberText::TryRead(b, y)) {
+    return Detail::CompareFloats(x, y);
+  }
+  return TextSearch::CompareOrdinal(a, b);
+}
+
 bool ListsEqual(const Value& l, const Value& r, int depth) {
   const std::size_t count = ListCount(l);
   if (count != ListCount(r)) return false;
@@ -220,13 +267,8 @@ bool Detail::LooseEqualsAny(const Value& left, const Value& right) {
   if (l.IsNumber() && r.IsNumber()) return l.AsNumber() == r.AsNumber();
   if (l.IsNull() || r.IsNull()) return l.IsNull() && r.IsNull();
   CheckPassword(l, r);
-  // No native type defines the equality of a plain text, nor is one semantic: two of them are
-  // equal as texts, or as the numbers both read as.
-  if (l.IsText() && r.IsText()) {
-    if (l.TextView() == r.TextView()) return true;
-    double a, b;
-    return TryNumber(l, a) && TryNumber(r, b) && a == b;
-  }
+  // No native type defines the equality of a plain text, nor is one semantic.
+  if (l.IsText() && r.IsText()) return TextsLooseEqual(l.TextView(), r.TextView());
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TryEquals) {
     bool equal = false;
@@ -261,6 +303,8 @@ std::optional<std::int32_t> Detail::CompareAny(const Value& left, const Value& r
   const Value& r = Unwrap(right);
   if (l.IsNumber() && r.IsNumber()) return CompareFloats(l.AsNumber(), r.AsNumber());
   CheckPassword(l, r);
+  // No native type orders a plain text.
+  if (l.IsText() && r.IsText()) return CompareTexts(l.TextView(), r.TextView());
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TryCompare) {
     int result = 0;
