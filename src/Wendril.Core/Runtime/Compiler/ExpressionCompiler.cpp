@@ -709,15 +709,16 @@ class NumberBinaryExpr final : public Expr {
         constant_(right_constant != nullptr) {
     if (Op == BinOp::Add && node.AssignsBack && level) back_ = level->Candidates(node.A->Name);
     if (Op == BinOp::Add) entry_.Plan(node, level);
-    // A division by zero, the one error two numbers raise, ends as a completion through Finish.
-    finishes_ = kDivides;
+    // The operator's own errors (a division by zero, an operand no arithmetic takes) end as
+    // completions through Finish.
+    finishes_ = kRaises;
   }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override { return Compute<false>(env); }
-  // As Eval, but a division by zero of two numbers is made without the throw, placed here as
-  // Eval's catch places it, and left waiting.
+  // As Eval, but the operator's own error is made without the throw, placed here as Eval's
+  // catch places it, and left waiting.
   Completion Finish(Env& env, Value& out) const override {
-    if constexpr (kDivides) {
+    if constexpr (kRaises) {
       out = Compute<true>(env);
       return out.IsUnset() ? Completion::Error : Completion::Normal;
     } else {
@@ -728,8 +729,9 @@ class NumberBinaryExpr final : public Expr {
 
  private:
   static constexpr bool kDivides = PlainNumbers::Divides(Op);
-  // The shortcuts past the operands' evaluation count their steps. `Raising`: a division by
-  // zero gives the unset value, its error waiting, which no operator gives.
+  static constexpr bool kRaises = IsArithmetic(Op);
+  // The shortcuts past the operands' evaluation count their steps. `Raising`: the operator's own
+  // error gives the unset value, its error waiting, which no operator gives.
   template <bool Raising>
   [[gnu::always_inline]] Value Compute(Env& env) const {
     if (left_slot_ >= 0 && constant_) {
@@ -762,25 +764,48 @@ class NumberBinaryExpr final : public Expr {
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
       if (PlainNumbers::Binary<Op>(left.AsNumber(), right.AsNumber(), out)) return out;
-      if constexpr (Raising) {
+      if constexpr (Raising && kDivides) {
         if (right.AsNumber() == 0) return DividedByZero();
       }
     }
+    if constexpr (Raising) {
+      return General(env, left, right);
+    } else {
+      try {
+        return Other(env, left, right, nullptr);
+      } catch (...) {
+        Placement::AtNode(node_, &blocks_.From());
+      }
+    }
+  }
+  // Operands that are no two numbers, for Finish: the operator's own error waits, placed.
+  [[gnu::noinline]] Value General(Env& env, const Value& left, const Value& right) const {
+    std::optional<WendrilException> failed;
     try {
-      // $s = $s + piece: the sum may grow the variable's own value.
-      if (Op == BinOp::Add && node_.AssignsBack) {
-        return blocks_.Owner().BinaryBack(
-            node_, left, right, blocks_.BackCell(env, back_, *node_.A), blocks_.Context());
+      Value out = Other(env, left, right, &failed);
+      if (failed) [[unlikely]] {
+        Placement::Raise(*failed, blocks_.From(), node_.Offset);
+        return Value::Unset();
       }
-      // $m.s = $m.s + piece: the sum may grow the entry's own value.
-      if (Op == BinOp::Add && node_.AssignsBackEntry) {
-        return blocks_.Owner().BinaryBack(
-            node_, left, right, blocks_.EntryBack(env, entry_, node_, &right), blocks_.Context());
-      }
-      return blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context());
+      return out;
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
+  }
+  [[gnu::always_inline]] Value Other(Env& env, const Value& left, const Value& right,
+                                     std::optional<WendrilException>* failed) const {
+    // $s = $s + piece: the sum may grow the variable's own value.
+    if (Op == BinOp::Add && node_.AssignsBack) {
+      return blocks_.Owner().BinaryBack(node_, left, right, blocks_.BackCell(env, back_, *node_.A),
+                                        blocks_.Context(), failed);
+    }
+    // $m.s = $m.s + piece: the sum may grow the entry's own value.
+    if (Op == BinOp::Add && node_.AssignsBackEntry) {
+      return blocks_.Owner().BinaryBack(node_, left, right,
+                                        blocks_.EntryBack(env, entry_, node_, &right),
+                                        blocks_.Context(), failed);
+    }
+    return blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context(), failed);
   }
 
   const FastBlocks& blocks_;

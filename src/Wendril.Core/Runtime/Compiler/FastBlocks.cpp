@@ -93,8 +93,9 @@ class ExpressionBlock final : public CompiledExpression {
                      Value& result) const override {
     SlotFrame frame(Slots(), arguments);
     Env env{&defining, frame.Cells()};
-    Evaluate(env, result);
-    return Completion::Normal;
+    receiver_.Enter(env);
+    // The value's own error, or a callee's, goes to the caller as an error completion.
+    return tree_ ? tree_->Finish(env, result) : body_->Finish(env, result);
   }
   void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
   void Into(Scope& defining, Value* slots, Value& result) const override {

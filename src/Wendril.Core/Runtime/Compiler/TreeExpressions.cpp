@@ -434,34 +434,52 @@ class ArithmeticExpr final : public TreeExpr {
   template <bool Raising>
   bool General(const Value& left, const Value& right, double& number, Value& value,
                Env* env = nullptr) const {
-    try {
-      if (Op == BinOp::Add && node_.AssignsBack && env) {
-        value = blocks_.Owner().BinaryBack(
-            node_, left, right, blocks_.BackCell(*env, back_, *node_.A), blocks_.Context());
-      } else if (Op == BinOp::Add && node_.AssignsBackEntry && env) {
-        // $m.s = $m.s + piece: the sum may grow the entry's own value.
-        value = blocks_.Owner().BinaryBack(
-            node_, left, right, blocks_.EntryBack(*env, entry_, node_, &right), blocks_.Context());
-      } else {
-        value = blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context());
-      }
-    } catch (WendrilException& error) {
-      if constexpr (Raising) {
+    if constexpr (Raising) {
+      // The operator's own errors are made without the throw for Finish.
+      std::optional<WendrilException> failed;
+      try {
+        value = Made(left, right, env, &failed);
+      } catch (WendrilException& error) {
         TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
         value = Value::Unset();
         return false;
-      } else {
+      } catch (...) {
+        Placement::AtNode(node_, &blocks_.From());
+      }
+      if (failed) [[unlikely]] {
+        TreeCompile::RaiseAt(*failed, blocks_.From(), node_.Offset);
+        value = Value::Unset();
+        return false;
+      }
+    } else {
+      try {
+        value = Made(left, right, env, nullptr);
+      } catch (WendrilException& error) {
         Placement::Node(error, node_, &blocks_.From());
         throw;
+      } catch (...) {
+        Placement::AtNode(node_, &blocks_.From());
       }
-    } catch (...) {
-      Placement::AtNode(node_, &blocks_.From());
     }
     if (value.IsNumber()) {
       number = value.AsNumber();
       return true;
     }
     return false;
+  }
+  [[gnu::always_inline]] Value Made(const Value& left, const Value& right, Env* env,
+                                    std::optional<WendrilException>* failed) const {
+    if (Op == BinOp::Add && node_.AssignsBack && env) {
+      return blocks_.Owner().BinaryBack(node_, left, right, blocks_.BackCell(*env, back_, *node_.A),
+                                        blocks_.Context(), failed);
+    }
+    if (Op == BinOp::Add && node_.AssignsBackEntry && env) {
+      // $m.s = $m.s + piece: the sum may grow the entry's own value.
+      return blocks_.Owner().BinaryBack(node_, left, right,
+                                        blocks_.EntryBack(*env, entry_, node_, &right),
+                                        blocks_.Context(), failed);
+    }
+    return blocks_.Owner().BinaryMade(node_, left, right, blocks_.Context(), failed);
   }
 
   const FastBlocks& blocks_;

@@ -271,7 +271,13 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   Module* const where = function.Where;
   const EvalContext context{where};
   if (shape.Expression) {
-    result = Evaluate(*shape.Expression, frame, context);
+    if (!raised) {
+      result = Evaluate(*shape.Expression, frame, context);
+    } else if (FinishDirect(*shape.Expression, frame, context, result) == Completion::Error)
+        [[unlikely]] {
+      // The value's own error, or a callee's, goes to the caller as an error completion.
+      *raised = Completion::Error;
+    }
     return;
   }
   Completion flow;

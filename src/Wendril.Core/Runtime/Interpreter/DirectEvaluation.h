@@ -60,9 +60,12 @@ namespace Wendril::Core {
   if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {
     return CallDirect(node, scope, context, out);
   }
-  if (node.Op == ExprOp::Binary && node.NumberNodes != 0 && PlainNumbers::Divides(node.Binary))
-      [[unlikely]] {
-    return QuotientFinishing(node, scope, context, out);
+  if (node.Op == ExprOp::Binary && IsArithmetic(node.Binary)) {
+    if (node.NumberNodes != 0 && StepsClear(node.NumberNodes)) {
+      if (NumberTrees::Root(node, scope, out)) return Completion::Normal;
+      TakeBackSteps(node.NumberNodes);
+    }
+    return OperatorFinishing(node, scope, context, out);
   }
   out = EvaluateDirect(node, scope, context);
   return Completion::Normal;

@@ -77,6 +77,51 @@ void Interpreter::NodeLeft(WendrilException& error, const ExprPlan& node,
   }
 }
 
+[[gnu::always_inline]] inline Value Interpreter::BinaryOperandsIn(
+    const ExprPlan& node, Scope& scope, const EvalContext& context,
+    std::optional<WendrilException>* failed) {
+  // Inside the node's handling, so that a limit reached at an operand's step is located
+  // here, as at every other node.
+  try {
+    if (node.Spine) [[unlikely]]
+      return SpineValue(node, scope, context);
+    Value left_held, right_held;
+    // The left operand is borrowed only when nothing runs between reading it and using it.
+    const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
+                                        : (left_held = EvaluateDirect(*node.A, scope, context));
+    const Value& right = Operand(*node.B, scope, context, right_held);
+    if (left.IsNumber() && right.IsNumber()) {
+      Value result;
+      if (PlainNumbers::Binary(node.Binary, left.AsNumber(), right.AsNumber(), result))
+        return result;
+    }
+    // A duration times a number, a date moved by a duration: the type's own operator, which
+    // runs no script code, on the operands where they are.
+    if (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind())) [[unlikely]] {
+      if (Value made; NativeAtOnce(node.Binary, left, right, made)) return made;
+    }
+    // Held here: the operator may run code that changes the variables they came from.
+    if (&left != &left_held) left_held = left;
+    if (&right != &right_held) right_held = right;
+    if (node.AssignsBack || node.AssignsBackEntry) [[unlikely]] {
+      return BinaryBack(
+          node, left_held, right_held,
+          node.AssignsBack ? BackCell(node, scope) : EntryIn(*node.A, scope, &right_held), context,
+          failed);
+    }
+    return BinaryMade(node, left_held, right_held, context, failed);
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    throw;
+  } catch (...) {
+    Relocate(node, context);
+  }
+}
+
+Value Interpreter::BinaryOperands(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  return BinaryOperandsIn(node, scope, context, nullptr);
+}
+
 Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Step();
   // The nodes most programs spend their time in are done here, without the
@@ -105,42 +150,7 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         }
         TakeBackSteps(node.NumberNodes - 1);
       }
-      // Inside the node's handling, so that a limit reached at an operand's step is located
-      // here, as at every other node.
-      try {
-        if (node.Spine) [[unlikely]]
-          return SpineValue(node, scope, context);
-        Value left_held, right_held;
-        // The left operand is borrowed only when nothing runs between reading it and using it.
-        const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
-                                            : (left_held = EvaluateDirect(*node.A, scope, context));
-        const Value& right = Operand(*node.B, scope, context, right_held);
-        if (left.IsNumber() && right.IsNumber()) {
-          Value result;
-          if (PlainNumbers::Binary(node.Binary, left.AsNumber(), right.AsNumber(), result))
-            return result;
-        }
-        // A duration times a number, a date moved by a duration: the type's own operator, which
-        // runs no script code, on the operands where they are.
-        if (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind())) [[unlikely]] {
-          if (Value made; NativeAtOnce(node.Binary, left, right, made)) return made;
-        }
-        // Held here: the operator may run code that changes the variables they came from.
-        if (&left != &left_held) left_held = left;
-        if (&right != &right_held) right_held = right;
-        if (node.AssignsBack || node.AssignsBackEntry) [[unlikely]] {
-          return BinaryBack(
-              node, left_held, right_held,
-              node.AssignsBack ? BackCell(node, scope) : EntryIn(*node.A, scope, &right_held),
-              context);
-        }
-        return BinaryMade(node, left_held, right_held, context);
-      } catch (WendrilException& error) {
-        NodeLeft(error, node, context);
-        throw;
-      } catch (...) {
-        Relocate(node, context);
-      }
+      return BinaryOperands(node, scope, context);
     }
     case ExprOp::CommandCall:
       try {
@@ -918,24 +928,18 @@ Completion Interpreter::UpdateFinishing(const ExprPlan& node, Scope& scope,
   }
 }
 
-Completion Interpreter::QuotientFinishing(const ExprPlan& node, Scope& scope,
+Completion Interpreter::OperatorFinishing(const ExprPlan& node, Scope& scope,
                                           const EvalContext& context, Value& out) {
-  // The tree's steps at once, as EvaluateDirect counts them; a check due among them, or a tree
-  // that is no division by zero of two numbers, is Evaluate's, which counts them node by node.
-  if (StepsClear(node.NumberNodes)) {
-    if (NumberTrees::Root(node, scope, out)) return Completion::Normal;
-    if (double a, b; NumberTrees::Operand(*node.A, scope, a) &&
-                     NumberTrees::Operand(*node.B, scope, b) && b == 0) {
-      WendrilException error = DivisionByZero(node, context);
-      NodeLeft(error, node, context);
-      // Placed by the statement around it when the evaluation has no module.
-      if (!error.HasLocation()) throw error;
-      return RunState::Raise(error);
-    }
-    TakeBackSteps(node.NumberNodes);
-  }
-  out = Evaluate(node, scope, context);
-  return Completion::Normal;
+  // Evaluate's step; the number tree FinishDirect tried is not tried again.
+  Step();
+  std::optional<WendrilException> failed;
+  out = BinaryOperandsIn(node, scope, context, &failed);
+  if (!failed) [[likely]]
+    return Completion::Normal;
+  NodeLeft(*failed, node, context);
+  // Placed by the statement around it when the evaluation has no module.
+  if (!failed->HasLocation()) throw *failed;
+  return RunState::Raise(*failed);
 }
 
 Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Value& value,

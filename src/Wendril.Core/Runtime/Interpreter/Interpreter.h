@@ -221,11 +221,17 @@ class Interpreter {
                           Value& out);
   // The call of FinishDirect and EvaluateDirect, after its step as Evaluate runs it.
   Completion CallDirect(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& out);
-  // FinishDirect's division of a number tree: a division by zero of two numbers, the one error
-  // they raise, is made without the throw, its steps counted and its place given as Evaluate
-  // counts and places them, and left waiting; anything else is Evaluate's.
-  [[gnu::noinline]] Completion QuotientFinishing(const ExprPlan& node, Scope& scope,
+  // FinishDirect's arithmetic that is no number tree of numbers: the operator's own error (an
+  // operand no arithmetic takes, a division by zero) is made without the throw, its steps
+  // counted and its place given as Evaluate counts and places them, and left waiting.
+  [[gnu::noinline]] Completion OperatorFinishing(const ExprPlan& node, Scope& scope,
                                                  const EvalContext& context, Value& out);
+  // Evaluate's binary operator past its number tree, after its step (Binary's `failed`).
+  // Out of line, as Evaluate takes it; in line in OperatorFinishing.
+  [[gnu::noinline]] Value BinaryOperands(const ExprPlan& node, Scope& scope,
+                                         const EvalContext& context);
+  Value BinaryOperandsIn(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                         std::optional<WendrilException>* failed);
   // What a return statement gives, into `result`: Return, or the error completion of the call
   // it returns the value of.
   [[gnu::always_inline]] Completion ReturnValue(const ElementPlan& element, Scope& scope,
@@ -350,8 +356,11 @@ class Interpreter {
   // Truth for a comparison of two number trees without entering it, for an if's test
   // (NumberTrees.h).
   bool TruthDirect(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // With `failed`, an operand no arithmetic takes and a division by zero (the operator's own
+  // errors, which most caught ones are) are made there without the throw, unplaced, and the
+  // result is unset; every other error is thrown as without it.
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
-               const EvalContext& context);
+               const EvalContext& context, std::optional<WendrilException>* failed = nullptr);
   // The error Binary raises for a division of any kind by zero, for a caller that makes it
   // without the throw.
   WendrilException DivisionByZero(const ExprPlan& node, const EvalContext& context);
@@ -658,14 +667,14 @@ class Interpreter {
   Value CombineBack(const ExprPlan& node, const Value& current, const Value& value,
                     const Value* cell, const EvalContext& context);
   Value BinaryBack(const ExprPlan& node, const Value& left, const Value& right, const Value* cell,
-                   const EvalContext& context);
+                   const EvalContext& context, std::optional<WendrilException>* failed = nullptr);
   // Binary for a sum whose left side `left` the caller made by evaluating it (its own copy,
   // never a reference into a variable, list or map): a text, list or map that nothing else
   // holds grows in place, so a chain of joins `a + b + c` copies each piece once.
   Value BinaryMade(const ExprPlan& node, const Value& left, const Value& right,
-                   const EvalContext& context) {
-    return node.Binary == BinOp::Add ? BinaryBack(node, left, right, nullptr, context)
-                                     : Binary(node.Binary, left, right, node, context);
+                   const EvalContext& context, std::optional<WendrilException>* failed = nullptr) {
+    return node.Binary == BinOp::Add ? BinaryBack(node, left, right, nullptr, context, failed)
+                                     : Binary(node.Binary, left, right, node, context, failed);
   }
   // A template that AssignsBack, `first` its first part's value (a copy) and `rest` the text of
   // the others, worked out after it: `first` grows by `rest` when it is a text that only it and

@@ -177,8 +177,27 @@ WendrilException Interpreter::DivisionByZero(const ExprPlan& node, const EvalCon
   return Fail(*blame, context, u"Division by zero" + Where(node) + u".", u"Math");
 }
 
+namespace {
+
+// For Binary's `failed`: the Type error of the operand the arithmetic would refuse first, as it
+// converts them in order, made without the throw; false when both convert. Out of line, so that
+// the operator's own path keeps its size.
+// A null `left` is no operand: a divisor is converted before the dividend.
+template <typename Label>
+[[gnu::cold, gnu::noinline]] bool Refused(const Value* left, const Value& right, const Label& label,
+                                          std::optional<WendrilException>& failed) {
+  double unused;
+  const bool left_converts = !left || Values::TryNumber(*left, unused);
+  if (left_converts && Values::TryNumber(right, unused)) return false;
+  failed.emplace(Values::NumberNeeded(label(), left_converts ? right : *left));
+  return true;
+}
+
+}  // namespace
+
 Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
-                          const ExprPlan& node, const EvalContext& context) {
+                          const ExprPlan& node, const EvalContext& context,
+                          std::optional<WendrilException>* failed) {
   const Value& left = Values::Unwrap(left_in);
   const Value& right = Values::Unwrap(right_in);
   const std::u16string_view text = OperatorText(op);
@@ -187,6 +206,7 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   // never raise: it is built only for operands of other kinds.
   auto arithmetic = [&](ArithOp arith) {
     if (left.IsNumeric() && right.IsNumeric()) return WholeNumbers::Apply(arith, left, right, {});
+    if (failed && Refused(&left, right, label, *failed)) return Value::Unset();
     return WholeNumbers::Apply(arith, left, right, label());
   };
   // Native types declare arithmetic and membership (an ip in a cidr); their
@@ -323,6 +343,13 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
     case BinOp::Modulo:
     case BinOp::FloorModulo:
     case BinOp::FloorDivide: {
+      if (failed && (right.IsNumber() ? right.AsNumber() == 0 : !right.IsNumeric())) [[unlikely]] {
+        if (Refused(nullptr, right, label, *failed)) return Value::Unset();
+        if (Values::ToNumber(right, {}) == 0) {
+          failed->emplace(DivisionByZero(node, context));
+          return Value::Unset();
+        }
+      }
       const double divisor = right.IsNumber() ? right.AsNumber() : Values::ToNumber(right, label());
       if (divisor == 0) throw DivisionByZero(node, context);
       return arithmetic(ArithOf(op));
@@ -456,9 +483,10 @@ bool Interpreter::AddInPlace(const Value& left, const Value& right, bool update,
 }
 
 Value Interpreter::BinaryBack(const ExprPlan& node, const Value& left, const Value& right,
-                              const Value* cell, const EvalContext& context) {
+                              const Value* cell, const EvalContext& context,
+                              std::optional<WendrilException>* failed) {
   if (Value grown; HeldBy(left, cell) && AddInPlace(left, right, false, grown)) return grown;
-  return Binary(node.Binary, left, right, node, context);
+  return Binary(node.Binary, left, right, node, context, failed);
 }
 
 Value Interpreter::TemplateBack(const Value& first, std::u16string_view rest,

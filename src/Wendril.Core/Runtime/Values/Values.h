@@ -14,6 +14,10 @@
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 
+namespace Wendril::Core {
+class WendrilException;
+}
+
 namespace Wendril::Core::Values {
 
 // One step from a refined value to its base value; anything else unchanged.
@@ -53,6 +57,8 @@ bool Truthy(const Value& value);
 bool TryNumber(const Value& value, double& number);
 // As TryNumber, or a Type error: `what` + " needs a number, but got " ...
 double ToNumber(const Value& value, std::u16string_view what);
+// That Type error for `value`, made without the throw.
+WendrilException NumberNeeded(std::u16string_view what, const Value& value);
 // ToNumber truncated toward zero, NaN as 0, clamped to 32 bits.
 std::int32_t ToInt(const Value& value, std::u16string_view what);
 

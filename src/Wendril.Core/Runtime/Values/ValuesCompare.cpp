@@ -248,7 +248,11 @@ double ToNumber(const Value& value, std::u16string_view what) {
   double number;
   if (value.IsNumber()) return value.AsNumber();
   if (TryNumber(value, number)) return number;
-  throw WendrilException(
+  throw NumberNeeded(what, value);
+}
+
+WendrilException NumberNeeded(std::u16string_view what, const Value& value) {
+  return WendrilException(
       std::u16string(what) + u" needs a number, but got " + Describe(value) + u".", u"Type");
 }
 
