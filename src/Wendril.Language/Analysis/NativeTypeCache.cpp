@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -26,29 +27,34 @@ struct NameHash {
 constexpr std::array<std::u16string_view, 8> kOwnWords = {
     u"any"sv, u"map"sv, u"bool"sv, u"date"sv, u"list"sv, u"null"sv, u"number"sv, u"string"sv};
 
+// Whether `name` holds the N units of `word`, compared as a few words of memory: the
+// standard compare of char16_t texts goes unit by unit.
+template <std::size_t N>
+bool SameUnits(std::u16string_view name, std::u16string_view word) {
+  return std::memcmp(name.data(), word.data(), N * sizeof(char16_t)) == 0;
+}
+
+// The place of a word of N units among kOwnWords[first, last), or -1.
+template <std::size_t N>
+int OwnWordOf(std::u16string_view name, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i < last; ++i) {
+    if (SameUnits<N>(name, kOwnWords[i])) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // The word's place in kOwnWords, or -1; told apart by length first.
 int OwnWord(std::u16string_view name) {
-  std::size_t first = 0;
-  std::size_t last = 0;
   switch (name.size()) {
     case 3:
-      last = 2;
-      break;
+      return OwnWordOf<3>(name, 0, 2);
     case 4:
-      first = 2;
-      last = 6;
-      break;
+      return OwnWordOf<4>(name, 2, 6);
     case 6:
-      first = 6;
-      last = 8;
-      break;
+      return OwnWordOf<6>(name, 6, 8);
     default:
       return -1;
   }
-  for (std::size_t i = first; i < last; ++i) {
-    if (name == kOwnWords[i]) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 struct Cache {
