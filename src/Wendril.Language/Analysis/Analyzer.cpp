@@ -111,14 +111,22 @@ Analyzer::Analyzer(std::shared_ptr<MarkupDocument> markup, std::optional<std::u1
 std::shared_ptr<MarkupDocument> Analyzer::Parse(const std::shared_ptr<const SourceText>& source,
                                                 const std::optional<std::u16string>& path,
                                                 int32_t kind,
-                                                const Catalog::LanguageCatalog& catalog) {
+                                                const Catalog::LanguageCatalog& catalog,
+                                                std::vector<const MarkupElement*>* elements) {
   const bool code = kind == 0 && path && TextCase::EndsWithIgnoringCase(*path, u".wendril");
   auto markup = std::make_shared<MarkupDocument>(
       code ? CodeParser::Parse(source)
            : MarkupParser::Parse(source, static_cast<DocumentKind>(kind), true));
   markup->Source = source;
-  CodeArguments::Normalise(
-      *markup, [&catalog](std::u16string_view name) { return catalog.GetElement(name); });
+  auto lookup = [&catalog](std::u16string_view name) { return catalog.GetElement(name); };
+  if (!elements || markup->Syntax != SourceSyntax::Code) {
+    CodeArguments::Normalise(*markup, lookup);
+    return markup;
+  }
+  // The normalising walk lists the tree's elements, which the runs list again otherwise.
+  const std::vector<MarkupElement*> listed = markup->DescendantElements();
+  CodeArguments::Normalise(*markup, listed, lookup);
+  elements->assign(listed.begin(), listed.end());
   return markup;
 }
 
@@ -345,10 +353,18 @@ std::unique_ptr<DocumentAnalysis> Analyzer::Analyze(std::u16string text,
   // One parse for every run: the tree is frozen once the code arguments are
   // normalised, and each run reads it and parses its expressions only once.
   const Catalog::LanguageCatalog& used = catalog ? *catalog : Catalog::LanguageCatalog::Default();
+  std::vector<const MarkupElement*> elements;
   std::shared_ptr<MarkupDocument> markup =
-      Parse(std::make_shared<const SourceText>(std::move(text)), path, effective, used);
+      Parse(std::make_shared<const SourceText>(std::move(text)), path, effective, used, &elements);
   Factory factory = [&]() {
-    return std::make_unique<Analyzer>(markup, path, effective, files, &used);
+    auto analyzer = std::make_unique<Analyzer>(markup, path, effective, files, &used);
+    // The first run takes the elements the parse listed; later runs share its parses.
+    if (!elements.empty()) {
+      analyzer->parses_->TreeElements = std::move(elements);
+      analyzer->parses_->ListedTree = markup.get();
+      elements.clear();
+    }
+    return analyzer;
   };
   std::unique_ptr<Analyzer> last = RunToFixedPoint(factory);
   last->PostPasses(check_unused_functions);

@@ -242,10 +242,13 @@ class Analyzer {
   // The tree every run of one analysis reads: the code parser for a script
   // path ending in ".wendril", else the markup parser; code arguments
   // normalised with the catalogue.
+  // `elements`, when given, receives every element of the tree in document order, as
+  // AllElements lists them.
   static std::shared_ptr<Syntax::MarkupDocument> Parse(
       const std::shared_ptr<const Syntax::SourceText>& source,
       const std::optional<std::u16string>& path, int32_t kind,
-      const Catalog::LanguageCatalog& catalog);
+      const Catalog::LanguageCatalog& catalog,
+      std::vector<const Syntax::MarkupElement*>* elements = nullptr);
   Analyzer(const Analyzer&) = delete;
   Analyzer& operator=(const Analyzer&) = delete;
 

@@ -104,11 +104,17 @@ bool IsFunctionName(std::u16string_view name) {
 
 void CodeArguments::Normalise(MarkupDocument& document, const Lookup& lookup) {
   if (document.Syntax != SourceSyntax::Code) return;
+  Normalise(document, document.DescendantElements(), lookup);
+}
+
+void CodeArguments::Normalise(const MarkupDocument& document,
+                              std::span<MarkupElement* const> elements, const Lookup& lookup) {
+  if (document.Syntax != SourceSyntax::Code) return;
   // Most elements hold no argument left to rewrite: their description is not asked for.
   auto waiting = [](const MarkupAttribute& attribute) {
     return attribute.IsArgument && !attribute.IsNormalised && attribute.Value;
   };
-  for (MarkupElement* element : document.DescendantElements()) {
+  for (MarkupElement* element : elements) {
     if (std::none_of(element->Attributes.begin(), element->Attributes.end(), waiting)) continue;
     Normalise(*element, lookup ? lookup(ElementInfo::BareName(element->Name)) : nullptr);
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ struct CodeArguments {
   // The loader calls it before the document is shared: a loaded tree is
   // never written again, so nothing here takes a lock.
   static void Normalise(MarkupDocument& document, const Lookup& lookup);
+  // The same over the document's elements as listed already (all of them, in any order).
+  static void Normalise(const MarkupDocument& document, std::span<MarkupElement* const> elements,
+                        const Lookup& lookup);
   // Each code-form argument with a value that is not normalised yet is
   // rewritten (`description` may be null) and marked.
   static void Normalise(MarkupElement& element, const ElementInfo* description);
