@@ -151,6 +151,12 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     CheckTypeAttribute(attribute);
     return;
   }
+  // Only an enum's words, a list of words of a type and a flag are judged here: the value of
+  // any other attribute (most are expressions and texts) is not read at all.
+  if (described.Kind != AttributeKind::Enum && described.Kind != AttributeKind::Bool &&
+      !(described.NameList && described.Type)) {
+    return;
+  }
   const std::u16string_view trimmed = Trim(attribute.Value->Value());
   if (UnitScan::FindUnit(trimmed, u'{') != UnitScan::npos) return;
   // Only an enum's words are asked for: most attributes have none to check, and the span is
@@ -291,7 +297,7 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
         const std::u16string_view name = ElementInfo::BareName(up->Name);
         if (Listed(name, within, false)) placed = true;
         if (fn_listed) {
-          const ElementInfo* described = catalog_.GetElement(name);
+          const ElementInfo* described = CatalogElement(name);
           if (described && described->CountsAsFunction) placed = true;
         }
       }
@@ -317,7 +323,7 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
     for (const MarkupElement* up = element.Parent; up && !in_loop; up = up->Parent) {
       const std::u16string_view name = ElementInfo::BareName(up->Name);
       if (name == u"fn"sv) break;
-      const ElementInfo* described = catalog_.GetElement(name);
+      const ElementInfo* described = CatalogElement(name);
       in_loop = described && described->Loop;
     }
     if (!in_loop) {
