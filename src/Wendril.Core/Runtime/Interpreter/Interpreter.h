@@ -271,12 +271,13 @@ class Interpreter {
   // Limits (Limits.cpp).
   // A relaxed load and store, not a read-modify-write: as cheap as a plain
   // field on one thread, and no data race with spawned threads (a count
-  // lost between threads only delays a check). Inlined by force: the evaluator's growth budget
-  // would otherwise make it a call at every node.
+  // lost between threads only delays a check). Counting down the steps left before the next
+  // check, the subtraction itself says whether one is due. Inlined by force: the evaluator's
+  // growth budget would otherwise make it a call at every node.
   [[gnu::always_inline]] void Step() {
-    const std::int64_t at = steps_.load(std::memory_order_relaxed) + 1;
-    steps_.store(at, std::memory_order_relaxed);
-    if (at >= next_check_.load(std::memory_order_relaxed)) StepCheck();
+    const std::int64_t left = left_.load(std::memory_order_relaxed) - 1;
+    left_.store(left, std::memory_order_relaxed);
+    if (left <= 0) StepCheck();
   }
   void StepCheck();
   // Counts `n` steps at once, for compiled code whose nodes run with nothing between their steps.
@@ -284,21 +285,21 @@ class Interpreter {
   // is located at, or -1 when what encloses it locates it (as for Step). Near a check, the steps
   // are taken one at a time, so the error and the count are Step's.
   void Steps(std::int32_t n, const std::int32_t* places, Module* module) {
-    const std::int64_t at = steps_.load(std::memory_order_relaxed) + n;
-    steps_.store(at, std::memory_order_relaxed);
-    if (at >= next_check_.load(std::memory_order_relaxed)) StepsDue(n, places, module);
+    const std::int64_t left = left_.load(std::memory_order_relaxed) - n;
+    left_.store(left, std::memory_order_relaxed);
+    if (left <= 0) StepsDue(n, places, module);
   }
   // Counts `n` steps when none of them is due for a check; otherwise counts nothing and is
   // false, so that the caller takes the path that counts node by node.
   bool StepsClear(std::int32_t n) {
-    const std::int64_t at = steps_.load(std::memory_order_relaxed) + n;
-    if (at >= next_check_.load(std::memory_order_relaxed)) return false;
-    steps_.store(at, std::memory_order_relaxed);
+    const std::int64_t left = left_.load(std::memory_order_relaxed) - n;
+    if (left <= 0) return false;
+    left_.store(left, std::memory_order_relaxed);
     return true;
   }
   // Takes back `n` steps counted at once (StepsClear) for work that is then done node by node.
   void TakeBackSteps(std::int32_t n) {
-    steps_.store(steps_.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+    left_.store(left_.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   }
   // Counts `n` steps when the checks due among them (the step limit, the clock, cancellation)
   // would all pass: they run here, with the counters left as counting one step at a time leaves
@@ -307,22 +308,26 @@ class Interpreter {
   bool StepsPassing(std::int32_t n) { return StepsClear(n) || StepsPassingDue(n); }
   // How many steps can be counted before one is due for a check: StepsClear(n) holds for every
   // n below it.
-  std::int64_t StepsBeforeCheck() const {
-    return next_check_.load(std::memory_order_relaxed) - steps_.load(std::memory_order_relaxed);
-  }
+  std::int64_t StepsBeforeCheck() const { return left_.load(std::memory_order_relaxed); }
   // Runs the checks due among the next `n` steps, as counting them would, but counts nothing:
   // for compiled code that counts a run's steps later, in one add, and must read the clock and
   // cancellation meanwhile. False, changing nothing, when one would stop the run.
   bool ChecksPassing(std::int64_t n);
   // The steps counted so far.
-  std::int64_t StepsTaken() const { return steps_.load(std::memory_order_relaxed); }
+  std::int64_t StepsTaken() const {
+    return next_check_.load(std::memory_order_relaxed) - left_.load(std::memory_order_relaxed);
+  }
   // Takes the count back to `to`, for compiled code that undoes what it ran
   // (it had nothing else to undo) to run it again the general way; the next
   // step runs every check, so a limit or a stop found meanwhile is found
   // again there.
+  // Puts the count at `at` and the next check at step `check`.
+  void SetSteps(std::int64_t at, std::int64_t check) {
+    next_check_.store(check, std::memory_order_relaxed);
+    left_.store(check - at, std::memory_order_relaxed);
+  }
   void RewindSteps(std::int64_t to) {
-    steps_.store(to, std::memory_order_relaxed);
-    next_check_.store(to + 1, std::memory_order_relaxed);
+    SetSteps(to, to + 1);
     next_checkpoint_.store(to + 1, std::memory_order_relaxed);
   }
   void Spawn(const Value& function, std::vector<Value> arguments, Module& module);
@@ -1144,9 +1149,10 @@ class Interpreter {
   std::vector<std::unique_ptr<Module>> text_modules_;
   const std::uint64_t serial_;
 
-  // Step counters, shared by every thread of the run.
-  std::atomic<std::int64_t> steps_{0};
+  // Step counters, shared by every thread of the run: the step the next check is due at and
+  // the steps left before it, so the count so far is their difference.
   std::atomic<std::int64_t> next_check_{0};
+  std::atomic<std::int64_t> left_{0};
   std::atomic<std::int64_t> next_checkpoint_{1024};
   std::chrono::steady_clock::time_point started_;
 

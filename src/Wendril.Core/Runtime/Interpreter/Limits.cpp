@@ -55,14 +55,14 @@ bool Advance(std::int64_t at, std::int64_t limit, std::int64_t& check, std::int6
 
 void Interpreter::StepCheck() {
   constexpr auto relaxed = std::memory_order_relaxed;
-  const std::int64_t at = steps_.load(relaxed);
+  const std::int64_t at = StepsTaken();
   const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
   if (stopping_.load(relaxed)) [[unlikely]] {
-    next_check_.store(at + 1, relaxed);
+    SetSteps(at, at + 1);
     throw ExitSignal(0);
   }
   if (options_.MaxSteps && *options_.MaxSteps < at) {
-    next_check_.store(at + 1, relaxed);
+    SetSteps(at, at + 1);
     throw WendrilException(u"The script took more than " + Grouped(*options_.MaxSteps) +
                                u" steps. Is there an endless loop?",
                            u"Limit");
@@ -71,7 +71,7 @@ void Interpreter::StepCheck() {
   std::int64_t next_checkpoint = next_checkpoint_.load(relaxed);
   const bool checkpoint = Advance(at, limit, next, next_checkpoint);
   next_checkpoint_.store(next_checkpoint, relaxed);
-  next_check_.store(next, relaxed);
+  SetSteps(at, next);
   if (!checkpoint && at != 1) return;
   if (options_.Cancellation.IsCancelled()) throw WorkCancelled();
   if (options_.Timeout) {
@@ -98,7 +98,7 @@ bool Interpreter::CheckpointPasses() const {
 bool Interpreter::StepsPassingDue(std::int32_t n) {
   constexpr auto relaxed = std::memory_order_relaxed;
   // StepCheck's counters, step by step, without its errors.
-  std::int64_t at = steps_.load(relaxed);
+  std::int64_t at = StepsTaken();
   std::int64_t check = next_check_.load(relaxed);
   std::int64_t checkpoint = next_checkpoint_.load(relaxed);
   const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
@@ -111,8 +111,7 @@ bool Interpreter::StepsPassingDue(std::int32_t n) {
     if (Advance(at, limit, check, checkpoint) || at == 1) reads = true;
   }
   if (reads && !CheckpointPasses()) return false;
-  steps_.store(at, relaxed);
-  next_check_.store(check, relaxed);
+  SetSteps(at, check);
   next_checkpoint_.store(checkpoint, relaxed);
   return true;
 }
@@ -120,7 +119,8 @@ bool Interpreter::StepsPassingDue(std::int32_t n) {
 bool Interpreter::ChecksPassing(std::int64_t n) {
   constexpr auto relaxed = std::memory_order_relaxed;
   // StepsPassingDue's walk, from one due step to the next.
-  const std::int64_t end = steps_.load(relaxed) + n;
+  const std::int64_t at_first = StepsTaken();
+  const std::int64_t end = at_first + n;
   std::int64_t check = next_check_.load(relaxed);
   std::int64_t checkpoint = next_checkpoint_.load(relaxed);
   const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
@@ -132,14 +132,14 @@ bool Interpreter::ChecksPassing(std::int64_t n) {
     if (Advance(at, limit, check, checkpoint) || at == 1) reads = true;
   }
   if (reads && !CheckpointPasses()) return false;
-  next_check_.store(check, relaxed);
+  SetSteps(at_first, check);
   next_checkpoint_.store(checkpoint, relaxed);
   return true;
 }
 
 void Interpreter::StepsDue(std::int32_t n, const std::int32_t* places, Module* module) {
   // Taken back, then counted one by one, so that a check runs at the step it is due at.
-  steps_.store(steps_.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+  TakeBackSteps(n);
   for (std::int32_t i = 0; i < n; ++i) {
     try {
       Step();
@@ -179,11 +179,13 @@ void Interpreter::Spawn(const Value& function, std::vector<Value> arguments, Mod
 
 void Interpreter::StopSpawned() {
   stopping_.store(true);
-  // Every thread's next step runs the check that stops it.
-  next_check_.store(0, std::memory_order_relaxed);
+  // Every thread's next step runs the check that stops it (one whose count overwrote this
+  // meets it at its next check).
+  const std::int64_t at = StepsTaken();
+  SetSteps(at, at);
   WaitForSpawned();
   stopping_.store(false);
-  RewindSteps(steps_.load(std::memory_order_relaxed));
+  RewindSteps(StepsTaken());
 }
 
 void Interpreter::ThrowIfStopped() const {
