@@ -33,6 +33,8 @@ for m in "${MODES[@]}"; do printf ' %18s' "${m%%|*}"; done
 echo
 for w in $WORKLOADS; do
   script=$HERE/scripts/$w.wendril
+  # The newer workloads run Wendril's program as the peers' folder holds it.
+  [ -f "$script" ] || script=$PEERS/$w/$w.wendril
   [ -f "$script" ] && [ -f "$PEERS/$w/$w.py" ] || { echo "modes.sh: no $w" >&2; continue; }
   args=(-N --style none --warmup 1 --runs "$RUNS" --export-json "$WORK/$w.json"
     -n cpython "$PYTHON $PEERS/$w/$w.py")
