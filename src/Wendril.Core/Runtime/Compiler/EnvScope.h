@@ -55,8 +55,13 @@ class EnvScope {
   // Scope::PeekHinted, a captured value read where the closure holds it.
   [[gnu::always_inline]] const Value* PeekHinted(NameId name,
                                                  const std::atomic<std::uint32_t>& hint) const {
-    if (closure_) [[unlikely]]
+    if (closure_) [[unlikely]] {
+      // A captured value is read in place; the rest out of line.
+      if (Holding()) [[likely]] {
+        if (const Value* value = closure_->Captured(name)) return value;
+      }
       return Held(name, hint);
+    }
     return scope_->PeekHinted(name, hint);
   }
   // Scope::TryGetHinted, likewise.
@@ -73,8 +78,15 @@ class EnvScope {
   // Scope::SlotHinted, likewise: a captured value is a plain variable's.
   [[gnu::always_inline]] Value* SlotHinted(NameId name, std::atomic<std::uint32_t>& hint,
                                            bool& plain) const {
-    if (closure_) [[unlikely]]
+    if (closure_) [[unlikely]] {
+      if (Holding()) [[likely]] {
+        if (Value* value = closure_->Captured(name)) {
+          plain = true;
+          return value;
+        }
+      }
       return HeldSlot(name, hint, plain);
+    }
     return scope_->SlotHinted(name, hint, plain);
   }
 
@@ -85,9 +97,10 @@ class EnvScope {
     closure_ = nullptr;
     return scope_;
   }
-  // While the closure holds its values: the value captured, or none captured of that name.
+  // While the closure holds its values: the value captured, or none captured of that name (the
+  // pointers' callers above look for a captured one in place first).
   [[gnu::always_inline]] bool Holding() const noexcept { return !closure_->Snapshotted(); }
-  const Value* Held(NameId name, const std::atomic<std::uint32_t>& hint) const {
+  [[gnu::noinline]] const Value* Held(NameId name, const std::atomic<std::uint32_t>& hint) const {
     if (!Holding()) return Made()->PeekHinted(name, hint);
     if (const Value* value = closure_->Captured(name)) return value;
     return scope_->PeekHinted(name, hint);
@@ -100,7 +113,8 @@ class EnvScope {
     }
     return scope_->TryGetHinted(name, hint, value);
   }
-  Value* HeldSlot(NameId name, std::atomic<std::uint32_t>& hint, bool& plain) const {
+  [[gnu::noinline]] Value* HeldSlot(NameId name, std::atomic<std::uint32_t>& hint,
+                                    bool& plain) const {
     if (!Holding()) return Made()->SlotHinted(name, hint, plain);
     if (Value* value = closure_->Captured(name)) {
       plain = true;

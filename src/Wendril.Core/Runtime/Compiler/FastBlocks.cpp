@@ -559,15 +559,6 @@ ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
   return scope;
 }
 
-void FastBlocks::Capture(const Env& env, const SlotNames& names, UserFunction::Captures& out) {
-  for (const auto& [name, slot] : names) {
-    const Value& value = env.Slots[slot];
-    if (value.IsUnset()) continue;
-    out.Holding |= MayHoldValues(value.Kind());
-    out.Set(name, value);
-  }
-}
-
 namespace Placement {
 
 void AtNode(const ExprPlan& node, Module* from) {

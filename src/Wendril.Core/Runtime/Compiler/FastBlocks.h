@@ -188,7 +188,15 @@ class FastBlocks final : public BodyCompiler {
   // env's scope; the env's scope itself when no slot has a value.
   static ScopeRef Materialize(const Env& env, const SlotNames& names);
   // What Materialize would declare, as a closure's captured values (at most kCaptures names).
-  static void Capture(const Env& env, const SlotNames& names, UserFunction::Captures& out);
+  // Inline, beside the closure's making in the tiers' hot paths.
+  static void Capture(const Env& env, const SlotNames& names, UserFunction::Captures& out) {
+    for (const auto& [name, slot] : names) {
+      const Value& value = env.Slots[slot];
+      if (value.IsUnset()) continue;
+      out.Holding |= MayHoldValues(value.Kind());
+      out.Set(name, value);
+    }
+  }
   // What both tiers' guard, match and try share (StatementCompiler.cpp). A guard whose
   // failure block ended normally:
   [[noreturn]] static void GuardFellThrough();

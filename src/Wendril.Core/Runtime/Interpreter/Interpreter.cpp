@@ -226,11 +226,6 @@ Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept,
   return Value::Object(MakeRef<UserFunction>(*node.Function, scope, context.From));
 }
 
-Ref<UserFunction> Interpreter::MakeClosure(const ExprPlan& node, Scope& scope,
-                                           const EvalContext& context) {
-  return MakeRef<UserFunction>(*node.Function, scope, context.From);
-}
-
 Value Interpreter::KeepClosure(Ref<UserFunction> made) {
   // Values that hold nothing put it in a cycle only through the scope it was made in.
   if (!made->Filling().Holding) {

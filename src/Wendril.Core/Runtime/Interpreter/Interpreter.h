@@ -353,8 +353,11 @@ class Interpreter {
   // A lambda node's function made in a compiled body over `scope`, to hold the values it
   // captures itself (no snapshot scope until one is needed): the maker fills them
   // (`UserFunction::Filling`), then hands it to KeepClosure.
+  // Inline, as the tiers' closures are made in their hot paths.
   static Ref<UserFunction> MakeClosure(const ExprPlan& node, Scope& scope,
-                                       const EvalContext& context);
+                                       const EvalContext& context) {
+    return MakeRef<UserFunction>(*node.Function, scope, context.From);
+  }
   Value KeepClosure(Ref<UserFunction> made);
   // A condition's truth: a comparison of two numbers makes no boolean value.
   bool Truth(const ExprPlan& node, Scope& scope, const EvalContext& context);
