@@ -950,6 +950,23 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   return found;
 }
 
+// The outer numbers a body that calls nothing reads: a closure's captured ones read in place,
+// inline, as such a closure mostly reads no others; anything else as OuterNumbers reads it.
+[[gnu::always_inline]] inline bool ReadOuters(const NumberBody& body, const UserFunction& user,
+                                              double* outers) {
+  if (user.HoldsCaptures()) {
+    const std::vector<const ExprPlan*>& reads = body.Outers();
+    std::size_t i = 0;
+    for (; i < reads.size(); ++i) {
+      const Value* captured = user.Captured(reads[i]->Name);
+      if (!captured || !captured->IsNumber()) break;
+      outers[i] = captured->AsNumber();
+    }
+    if (i == reads.size()) return true;
+  }
+  return TreeCompile::OuterNumbers(body, user, outers);
+}
+
 // Runs `user`'s body on `numbers`, its steps counted (`counting`) or left in `collected`; the
 // caller rewinds the count when it is not done.
 [[gnu::always_inline]] inline NumberCall Entered(const NumberBody& body, const UserFunction& user,
@@ -965,7 +982,7 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
     // are read as it starts.
     if (StoresOuter(user, body)) return NumberCall::Tree;
     double outers[kOuters];
-    if (!body.Outers().empty() && !TreeCompile::OuterNumbers(body, user, outers)) {
+    if (!body.Outers().empty() && !ReadOuters(body, user, outers)) {
       return NumberCall::Tree;
     }
     NumberRun run(owner, depth + 1, depth + 1);
