@@ -371,7 +371,10 @@ class MethodCall final : public TreeExpr {
                             *env.In, blocks_.Context(), stored_back);
   }
 
-  // The frame of a direct call, on the stack: as many values as the caller made.
+  // The frame of a direct call, on the stack: as many values as the caller made. A call that
+  // takes its parameters' defaults or values by name fills every parameter and `this`, which an
+  // entry with a compiled body keeps within ScriptTypes::kDirectFrame.
+  static_assert(ScriptTypes::kDirectFrame <= SlotFrame::kInline);
   struct Frame {
     alignas(Value) unsigned char Storage[SlotFrame::kInline * sizeof(Value)];
     std::int32_t Made = 0;

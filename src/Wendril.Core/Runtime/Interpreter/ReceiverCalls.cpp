@@ -20,8 +20,7 @@ NameId ThisName() {
   return id;
 }
 
-// Arguments and `this` go on the stack: a method of more parameters takes the general path.
-constexpr std::size_t kFrame = 8;
+constexpr std::size_t kFrame = ScriptTypes::kDirectFrame;
 
 // The plan's fields as interned names, when each has one and none is computed (a computed
 // field is a plain variable of the receiver scope, holding its value at the call).

@@ -324,6 +324,10 @@ class ScriptTypes final : public IShapeEvaluator {
   bool CallDirect(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
                   std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named, Value& result);
+  // The values a direct call's frame holds at most: a method's arguments and `this` go on the
+  // stack, so a method of this many parameters or more has no compiled body and takes the
+  // general path. The callers' frames are sized by it.
+  static constexpr std::size_t kDirectFrame = 8;
   // CallDirect's methods, by record type and method element, single-threaded runs only.
   struct DirectMethod {
     Ref<RecordType> Type;
