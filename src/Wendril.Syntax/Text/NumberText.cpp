@@ -11,10 +11,6 @@ namespace Wendril::Syntax::NumberText {
 
 namespace {
 
-bool IsNumberChar(char16_t c) {
-  return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
-}
-
 // A number too small for a double reads as zero, as it does in every other
 // reader; only one too large fails.
 bool Underflows(const std::string& digits) {
@@ -27,12 +23,9 @@ bool Underflows(const std::string& digits) {
 
 bool TryRead(std::optional<std::u16string_view> text, double& number) {
   if (!text) return false;
-  // Most texts compared or tested are no number: a first character that is printable ASCII
-  // (never white space) and no part of a number says so before any trimming.
-  if (!text->empty()) {
-    const char16_t first = text->front();
-    if (first > u' ' && first < 0x7f && !IsNumberChar(first)) return false;
-  }
+  // Most texts compared or tested are no number, which their first character says before any
+  // trimming.
+  if (OpensNoNumber(*text)) return false;
   const std::u16string_view t = Trimming::Trim(*text);
   if (t.empty()) return false;
   std::string ascii;

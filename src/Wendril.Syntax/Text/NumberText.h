@@ -10,6 +10,18 @@
 namespace Wendril::Syntax::NumberText {
 
 bool TryRead(std::optional<std::u16string_view> text, double& number);
+
+// A character a number's text may hold: digits, point, exponent and signs.
+inline bool IsNumberChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
+}
+// Whether TryRead refuses the text at its first character alone: empty, or opening on printable
+// ASCII (never white space) that is no part of a number. Inline: comparisons of texts ask it.
+inline bool OpensNoNumber(std::u16string_view text) {
+  if (text.empty()) return true;
+  const char16_t first = text.front();
+  return first > u' ' && first < 0x7f && !IsNumberChar(first);
+}
 std::optional<double> TryRead(std::optional<std::u16string_view> text);
 // A whole number that fits 32 bits, written with digits only after an optional sign.
 std::optional<int32_t> TryReadInt32(std::u16string_view text);

@@ -39,16 +39,6 @@ void CheckPassword(const Value& left, const Value& right) {
 
 bool StrictAt(const Value& left, const Value& right, int depth);
 
-// A text no number reads from: empty, or opening on printable ASCII that starts no number (the
-// reader's own first test).
-bool NoNumber(std::u16string_view text) {
-  if (text.empty()) return true;
-  const char16_t c = text.front();
-  return c > u' ' && c < 0x7f &&
-         !((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' ||
-           c == u'-');
-}
-
 // Digits alone, without a leading zero, few enough to read exactly: two such texts read as
 // numbers ordered as their lengths and then their digits, so neither needs reading.
 bool PlainNumeral(std::u16string_view text) {
@@ -63,7 +53,8 @@ bool PlainNumeral(std::u16string_view text) {
 bool TextsLooseEqual(std::u16string_view left, std::u16string_view right) {
   if (left == right) return true;
   // Distinct digits read as distinct numbers, and a text no number reads from equals no other.
-  if (NoNumber(left) || NoNumber(right) || (PlainNumeral(left) && PlainNumeral(right))) {
+  if (Syntax::NumberText::OpensNoNumber(left) || Syntax::NumberText::OpensNoNumber(right) ||
+      (PlainNumeral(left) && PlainNumeral(right))) {
     return false;
   }
   double a, b;
@@ -73,7 +64,9 @@ bool TextsLooseEqual(std::u16string_view left, std::u16string_view right) {
 // The order of two plain texts, as CompareAny gives it: as numbers when both read as one,
 // else by their characters.
 std::int32_t CompareTexts(std::u16string_view a, std::u16string_view b) {
-  if (NoNumber(a) || NoNumber(b)) return TextSearch::CompareOrdinal(a, b);
+  if (Syntax::NumberText::OpensNoNumber(a) || Syntax::NumberText::OpensNoNumber(b)) {
+    return TextSearch::CompareOrdinal(a, b);
+  }
   if (PlainNumeral(a) && PlainNumeral(b)) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     const int order = TextSearch::CompareOrdinal(a, b);
