@@ -317,15 +317,15 @@ class Interpreter {
   std::int64_t StepsTaken() const {
     return next_check_.load(std::memory_order_relaxed) - left_.load(std::memory_order_relaxed);
   }
-  // Takes the count back to `to`, for compiled code that undoes what it ran
-  // (it had nothing else to undo) to run it again the general way; the next
-  // step runs every check, so a limit or a stop found meanwhile is found
-  // again there.
   // Puts the count at `at` and the next check at step `check`.
   void SetSteps(std::int64_t at, std::int64_t check) {
     next_check_.store(check, std::memory_order_relaxed);
     left_.store(check - at, std::memory_order_relaxed);
   }
+  // Takes the count back to `to`, for compiled code that undoes what it ran
+  // (it had nothing else to undo) to run it again the general way; the next
+  // step runs every check, so a limit or a stop found meanwhile is found
+  // again there.
   void RewindSteps(std::int64_t to) {
     SetSteps(to, to + 1);
     next_checkpoint_.store(to + 1, std::memory_order_relaxed);
