@@ -172,39 +172,66 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                                              : nullptr;
   };
 
-  // The binder's slots: the caller's where it keeps them, else made for this call.
-  Syntax::InlineList<Syntax::BindingSlot, 8> made;
-  Syntax::InlineList<BindingPlan::SlotSpan, 4> made_lists;
-  if (bound.empty()) {
-    for (const SlotList& list : slot_lists) {
-      for (const ParameterSlot& slot : list) made.push_back(slot.Plan());
+  // Values written in place alone, against one list of slots none of which is taken by name,
+  // bind each to the slot at its place (past them, to the rest) with nothing wrong the checks
+  // below would read: the binder is asked only for a call that names, flags or words something.
+  std::optional<BindingPlan> chosen;
+  int32_t index = 0;
+  Syntax::InlineList<ArgumentBinding, 8> placed;
+  if (!uses_names && slot_lists.size() == 1) {
+    const SlotList& only = slot_lists.front();
+    const auto count = static_cast<int32_t>(only.size());
+    int32_t rest = -1;
+    for (int32_t k = 0; k < count && rest < 0; ++k) {
+      if (only[static_cast<size_t>(k)].Variadic) rest = k;
     }
-    size_t at = 0;
-    for (const SlotList& list : slot_lists) {
-      made_lists.push_back(BindingPlan::SlotSpan(made.data() + at, list.size()));
-      at += list.size();
+    for (int32_t i = 0; i < static_cast<int32_t>(shapes.size()); ++i) {
+      ArgumentBinding binding;
+      binding.Argument = i;
+      binding.Slot = i < count ? i : rest;
+      binding.Position = i;
+      placed.push_back(std::move(binding));
     }
-    bound = {made_lists.data(), made_lists.size()};
+  } else {
+    // The binder's slots: the caller's where it keeps them, else made for this call.
+    Syntax::InlineList<Syntax::BindingSlot, 8> made;
+    Syntax::InlineList<BindingPlan::SlotSpan, 4> made_lists;
+    if (bound.empty()) {
+      for (const SlotList& list : slot_lists) {
+        for (const ParameterSlot& slot : list) made.push_back(slot.Plan());
+      }
+      size_t at = 0;
+      for (const SlotList& list : slot_lists) {
+        made_lists.push_back(BindingPlan::SlotSpan(made.data() + at, list.size()));
+        at += list.size();
+      }
+      bound = {made_lists.data(), made_lists.size()};
+    }
+    Syntax::BindingOptions options;
+    // A word that may spell a literal (an amount such as GBP5) is left to the
+    // literal checks: when in doubt the binding takes it.
+    options.Infers = [&](int32_t at, int32_t) {
+      const ArgumentNode* node = node_of(at);
+      const ArgumentShape& shape = shapes[static_cast<size_t>(at)];
+      if (!node || shape.Negated || !shape.Word) return false;
+      return std::any_of(shape.Word->begin(), shape.Word->end(),
+                         [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    };
+    auto [plan, at] = BindingPlan::Choose(
+        bound, std::span<const ArgumentShape>(shapes.data(), shapes.size()), &options);
+    if (!plan || at < 0) return false;
+    chosen = std::move(plan);
+    index = at;
   }
-  Syntax::BindingOptions options;
-  // A word that may spell a literal (an amount such as GBP5) is left to the
-  // literal checks: when in doubt the binding takes it.
-  options.Infers = [&](int32_t index, int32_t) {
-    const ArgumentNode* node = node_of(index);
-    const ArgumentShape& shape = shapes[static_cast<size_t>(index)];
-    if (!node || shape.Negated || !shape.Word) return false;
-    return std::any_of(shape.Word->begin(), shape.Word->end(),
-                       [](char16_t c) { return c >= u'0' && c <= u'9'; });
-  };
-  auto [chosen, index] = BindingPlan::Choose(
-      bound, std::span<const ArgumentShape>(shapes.data(), shapes.size()), &options);
-  if (!chosen || index < 0) return false;
-  const BindingPlan& plan = *chosen;
+  const std::span<const BindingProblem> plan_problems =
+      chosen ? chosen->Problems() : std::span<const BindingProblem>();
+  const std::span<const ArgumentBinding> plan_bindings =
+      chosen ? chosen->Bindings() : std::span<const ArgumentBinding>(placed.data(), placed.size());
   const SlotList& slots = slot_lists[static_cast<size_t>(index)];
 
   // Names that no signature has.
   std::vector<const BindingProblem*> unknown;
-  for (const BindingProblem& problem : plan.Problems()) {
+  for (const BindingProblem& problem : plan_problems) {
     if (problem.Kind == BindingProblemKind::UnknownName) unknown.push_back(&problem);
   }
   if (!unknown.empty()) {
@@ -237,11 +264,11 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   }
 
   // A call that binds cleanly, as most do, needs no table of its problems.
-  const bool problems = !plan.Problems().empty();
+  const bool problems = !plan_problems.empty();
   std::pmr::map<int32_t, const BindingProblem*> given_twice(&local);
   std::pmr::vector<bool> not_a_value(problems ? shapes.size() : 0, false, &local);
   std::pmr::vector<bool> named_only(problems ? shapes.size() : 0, false, &local);
-  for (const BindingProblem& problem : plan.Problems()) {
+  for (const BindingProblem& problem : plan_problems) {
     if (problem.Argument < 0 || problem.Argument >= static_cast<int32_t>(shapes.size())) continue;
     const auto at = static_cast<size_t>(problem.Argument);
     if (problem.Kind == BindingProblemKind::NotAValue) not_a_value[at] = true;
@@ -269,7 +296,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
 
   // Read only by the group checks of a call that uses names.
   std::pmr::map<int32_t, const ArgumentNode*> at_position(&local);
-  for (const ArgumentBinding& binding : plan.Bindings()) {
+  for (const ArgumentBinding& binding : plan_bindings) {
     const auto at = static_cast<size_t>(binding.Argument);
     const ArgumentShape& shape = shapes[at];
     const ArgumentNode* node = node_of(binding.Argument);
@@ -366,7 +393,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   }
   if (!uses_names) return false;
 
-  for (const BindingProblem& problem : plan.Problems()) {
+  for (const BindingProblem& problem : plan_problems) {
     if (problem.Kind != BindingProblemKind::TooMany) continue;
     const auto n = static_cast<int64_t>(slots.size());
     Report(call_span, DiagnosticSeverity::Error, u"WD5004",
@@ -376,7 +403,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     return true;
   }
   std::vector<std::u16string> missing;
-  for (const BindingProblem& problem : plan.Problems()) {
+  for (const BindingProblem& problem : plan_problems) {
     if (problem.Kind == BindingProblemKind::NoSlotLeft) {
       const ArgumentNode* node = node_of(problem.Argument);
       Report(node ? region.ToSource(node->Span) : call_span, DiagnosticSeverity::Error, u"WD5004",

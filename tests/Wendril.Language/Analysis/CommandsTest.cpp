@@ -110,6 +110,13 @@ const std::vector<Case>& Cases() {
        u"@paint(1, true, 3)",
        {"WD5004 '@paint' @paint(c, loud: bool = false) takes 1 to 2 arguments, but 3 were "
         "given."}},
+      {"values in place bound past the listed parameters to the rest, each typed",
+       u"fn total(label: string, nums...: number) {\n}\n",
+       u"<fn name=\"total\" params=\"label: string, nums...: number\"></fn>",
+       u"@total(5, 1, 'x')",
+       {"WD5005 '5' The 'label' argument needs string, but this value is a number, not text. "
+        "[Write '5': '5']",
+        "WD5005 ''x'' The 'nums' argument needs a number, but 'x' is text."}},
       {"a flag of a script function given twice",
        u"fn paint(c, loud: bool = false) {\n}\n",
        u"<fn name=\"paint\" params=\"c, loud: bool = false\"></fn>",
