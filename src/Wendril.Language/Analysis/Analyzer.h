@@ -217,7 +217,7 @@ class Analyzer {
       std::u16string_view Name;
       Syntax::TextSpan Span{};
       std::optional<std::u16string> Description;
-      std::vector<FunctionParameter> Parameters;
+      FunctionParameters Parameters;
     };
     const Syntax::MarkupDocument* HoistedTree = nullptr;
     std::vector<HoistedFunction> Hoisted;

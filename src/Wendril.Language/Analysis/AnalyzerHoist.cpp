@@ -289,7 +289,8 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     hoisted.Description = DocumentationOf(*element);
     if (const MarkupAttribute* params = element->GetAttribute(u"params"sv);
         params && params->Value) {
-      hoisted.Parameters = ParseParameters(*params->Value, true, &reported);
+      hoisted.Parameters =
+          FunctionParameters::Shared(ParseParameters(*params->Value, true, &reported));
     }
     if (hoisted.Description) {
       if (std::optional<DocComment> doc = DocComment::Parse(*hoisted.Description)) {
@@ -348,7 +349,7 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
         if (entry.Shape) symbol->ReturnShape = entry.Shape;
         symbol->Edit().Errors = entry.Errors;
         if (entry.ParameterTypes) {
-          for (FunctionParameter& parameter : symbol->Parameters) {
+          for (FunctionParameter& parameter : symbol->Parameters.Edit()) {
             auto type = entry.ParameterTypes->find(parameter.Name);
             if (type != entry.ParameterTypes->end()) parameter.TypeSymbol = type->second;
           }

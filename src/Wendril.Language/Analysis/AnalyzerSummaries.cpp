@@ -111,7 +111,7 @@ class SummaryCopier {
     symbol.ReturnShape = Of(symbol.ReturnShape);
     symbol.Container = Of(symbol.Container);
     RelinkValues(symbol.Members);
-    for (FunctionParameter& parameter : symbol.Parameters) {
+    for (FunctionParameter& parameter : symbol.Parameters.Edit()) {
       parameter.TypeSymbol = Of(parameter.TypeSymbol);
     }
   }

@@ -131,7 +131,8 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
       scope->Shape = method->Shape;
       scope->Edit().Description = method->Description();
       scope->Edit().Location = method->Location();
-      scope->Parameters.assign(method->Parameters.begin() + 1, method->Parameters.end());
+      scope->Parameters =
+          FunctionParameters::List(method->Parameters.begin() + 1, method->Parameters.end());
       auto* query = analysis_->New<TypeShape>(u"query");
       query->Name = value->Name;
       query->Instance = value;

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Wendril.Language/Analysis/ColdPart.h"
@@ -54,6 +56,44 @@ struct FunctionParameter {
   std::u16string Label() const;
   // The labels joined by ", ", a run of one group written as one group label.
   static std::u16string Labels(const std::vector<FunctionParameter>& parameters);
+};
+
+// A function's parameters, read as a vector. A function hoisted from the tree is declared anew
+// each run: its symbols share the list read once for all runs instead of copying it, and any
+// other holds its own. An edit first makes a shared list the holder's own.
+class FunctionParameters {
+ public:
+  using List = std::vector<FunctionParameter>;
+
+  FunctionParameters() = default;
+  FunctionParameters(List own) : own_(std::move(own)) {}
+  FunctionParameters(std::initializer_list<FunctionParameter> own) : own_(own) {}
+  static FunctionParameters Shared(List list) {
+    FunctionParameters shared;
+    shared.shared_ = std::make_shared<const List>(std::move(list));
+    return shared;
+  }
+
+  const List& Items() const { return shared_ ? *shared_ : own_; }
+  operator const List&() const { return Items(); }
+  List& Edit() {
+    if (shared_) {
+      own_ = *shared_;
+      shared_.reset();
+    }
+    return own_;
+  }
+
+  List::const_iterator begin() const { return Items().begin(); }
+  List::const_iterator end() const { return Items().end(); }
+  std::size_t size() const { return Items().size(); }
+  bool empty() const { return Items().empty(); }
+  const FunctionParameter& operator[](std::size_t i) const { return Items()[i]; }
+  const FunctionParameter& front() const { return Items().front(); }
+
+ private:
+  List own_;
+  std::shared_ptr<const List> shared_;
 };
 
 // Where a symbol declared inside a type body stands in its document.
@@ -111,7 +151,7 @@ class Symbol {
   Syntax::TextSpan Span{};
   TypeShape* Shape = TypeShape::Unknown();
   TypeShape* ReturnShape = TypeShape::Unknown();
-  std::vector<FunctionParameter> Parameters;
+  FunctionParameters Parameters;
   NameTable<Symbol*> Members;
   Symbol* Container = nullptr;
 
