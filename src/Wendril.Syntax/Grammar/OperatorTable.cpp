@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace Wendril::Syntax {
@@ -146,12 +147,23 @@ WordSet LongestFirst(std::vector<std::u16string_view> texts) {
   return WordSet(std::move(texts));
 }
 
+// A spelling of one to three units as one word (its units and its length); 0 for any other.
+uint64_t Packed(std::u16string_view text) {
+  if (text.empty() || text.size() > 3) return 0;
+  uint64_t packed = uint64_t{text.size()} << 48;
+  for (size_t i = 0; i < text.size(); ++i) packed |= uint64_t{text[i]} << (16 * i);
+  return packed;
+}
+
 struct Tables {
   std::vector<OperatorInfo> operators = BuildOperators();
   WordMap<OperatorInfo> by_text;
   WordSet symbols;
   WordSet compound;
   std::array<WordSet, 7> by_kind;
+  // The arithmetic spellings as packed words, unless one is too long to pack.
+  std::vector<uint64_t> arithmetic_words;
+  bool arithmetic_long = false;
 
   Tables() {
     std::vector<std::pair<std::u16string_view, const OperatorInfo*>> entries;
@@ -167,6 +179,11 @@ struct Tables {
     symbols = LongestFirst(std::move(symbol_texts));
     compound = LongestFirst(std::move(compound_texts));
     for (size_t i = 0; i < kind_texts.size(); ++i) by_kind[i] = WordSet(std::move(kind_texts[i]));
+    for (const auto& info : operators) {
+      if (info.Kind != OperatorKind::Arithmetic) continue;
+      arithmetic_words.push_back(Packed(info.Text));
+      arithmetic_long = arithmetic_long || arithmetic_words.back() == 0;
+    }
   }
 };
 
@@ -228,7 +245,15 @@ const OperatorInfo* OperatorTable::Find(std::u16string_view text) {
 }
 
 bool OperatorTable::IsArithmetic(std::u16string_view text) {
-  return ArithmeticTexts().Contains(text);
+  // Asked of every binary the checker meets: the few spellings are compared as words, with
+  // no hash of the text.
+  const Tables& tables = Get();
+  if (tables.arithmetic_long) return tables.by_kind[0].Contains(text);
+  const uint64_t packed = Packed(text);
+  for (const uint64_t word : tables.arithmetic_words) {
+    if (word == packed) return true;
+  }
+  return false;
 }
 
 const WordSet& OperatorTable::Of(OperatorKind kind) {

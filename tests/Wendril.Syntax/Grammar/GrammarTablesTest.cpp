@@ -69,8 +69,14 @@ TEST(OperatorTableTest, FindKindsAndLevels) {
   EXPECT_EQ(OperatorTable::Find(u"^"), nullptr);
   EXPECT_EQ(OperatorTable::Find(u"AND"), nullptr);
   EXPECT_EQ(OperatorTable::Find(u""), nullptr);
-  EXPECT_TRUE(OperatorTable::IsArithmetic(u"%%"));
-  EXPECT_FALSE(OperatorTable::IsArithmetic(u"+="));
+  // Every spelling is arithmetic exactly when its entry says so; near spellings are not.
+  for (const OperatorInfo& info : OperatorTable::Operators()) {
+    EXPECT_EQ(OperatorTable::IsArithmetic(info.Text), info.Kind == OperatorKind::Arithmetic)
+        << Utf8::Encode(info.Text);
+  }
+  for (std::u16string_view text : {u"", u"^", u"++", u"*/", u"%%%", u"+ ", u"**="}) {
+    EXPECT_FALSE(OperatorTable::IsArithmetic(text)) << Utf8::Encode(text);
+  }
   EXPECT_TRUE(OperatorTable::AssignmentTexts().Contains(u"?\?="));
   EXPECT_EQ(Words(OperatorTable::Of(OperatorKind::Logic)),
             (std::vector<std::u16string_view>{u"and", u"or", u"not", u"!", u"&&", u"||"}));
