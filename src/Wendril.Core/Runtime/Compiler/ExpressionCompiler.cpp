@@ -235,31 +235,66 @@ class MemberExpr final : public Expr {
       : blocks_(blocks),
         node_(node),
         target_(target),
-        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {}
+        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {
+    // The read's own error (a member of null, a field the record lacks) ends as a completion
+    // through Finish.
+    finishes_ = true;
+  }
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
     Count();
     Value target = target_->Eval(env);
-    if (target.Kind() == ValueKind::Map) {
-      const auto* map = target.As<MapObject>();
-      if (key_ == nullptr) {
-        Value item;
-        if (map->TryGet(node_.Text, item)) return item;
-      } else {
-        Value scratch;
-        if (const Value* item = Held(map, scratch)) return *item;
-      }
-    } else if (target.Kind() == ValueKind::Record && key_ != nullptr &&
-               !HasPrivateMembers(target)) {
-      // A record's field; null may be a relation not read yet.
-      Value scratch;
-      const Value* item = Held(target.As<MapObject>(), scratch);
-      if (item && !item->IsNull()) return *item;
-    }
+    Value item;
+    if (Found(target, item)) return item;
     return blocks_.MemberPast(node_, target, *env.In);
+  }
+  Completion Finish(Env& env, Value& out) const override {
+    Count();
+    Value target = target_->Eval(env);
+    if (Found(target, out)) return Completion::Normal;
+    return Finished(target, env, out);
   }
 
  private:
+  // The item a map holds, or a record's field that is not null (which may be a relation not
+  // read yet), into `out`; false when the general read must decide.
+  [[gnu::always_inline]] bool Found(const Value& target, Value& out) const {
+    if (target.Kind() == ValueKind::Map) {
+      const auto* map = target.As<MapObject>();
+      if (key_ == nullptr) return map->TryGet(node_.Text, out);
+      Value scratch;
+      if (const Value* item = Held(map, scratch)) {
+        out = *item;
+        return true;
+      }
+    } else if (target.Kind() == ValueKind::Record && key_ != nullptr &&
+               !HasPrivateMembers(target)) {
+      Value scratch;
+      const Value* item = Held(target.As<MapObject>(), scratch);
+      if (item && !item->IsNull()) {
+        out = *item;
+        return true;
+      }
+    }
+    return false;
+  }
+  // The general read for Finish: a member of null is made without the throw, and the read's own
+  // error is taken where it was thrown, each placed as Eval's read places it and left waiting.
+  [[gnu::noinline]] Completion Finished(const Value& target, Env& env, Value& out) const {
+    if (target.IsNull() && !node_.NullSafe) {
+      WendrilException error = blocks_.Owner().Fail(node_, blocks_.Context(),
+                                                    Interpreter::NullFieldMessage(node_), u"Null");
+      Placement::Raise(error, blocks_.From(), node_.Offset);
+      return Completion::Error;
+    }
+    try {
+      out = blocks_.MemberPast(node_, target, *env.In);
+      return Completion::Normal;
+    } catch (WendrilException& error) {
+      Placement::Raise(error, blocks_.From(), node_.Offset);
+      return Completion::Error;
+    }
+  }
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const Expr* target_;

@@ -48,9 +48,10 @@ class MemberRead final : public TreeExpr {
         target_(target),
         key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr),
         slot_(target->OwnSlot()) {
-    // Over a target that calls, the callee's error completion ends this node's through Finish.
+    // Over a target that calls, the callee's error completion ends this node's through Finish,
+    // as does the read's own error (a member of null, a field the record lacks).
     calls_ = target->Calls();
-    finishes_ = calls_;
+    finishes_ = true;
   }
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override { return Read(env); }
@@ -59,8 +60,22 @@ class MemberRead final : public TreeExpr {
   void Into(Env& env, Value& out) const override { out = Read(env); }
   Completion Finish(Env& env, Value& out) const override {
     if (calls_) return Over(env, out);
-    out = Read(env);
-    return Completion::Normal;
+    Count();
+    const Value* cell = Cell(env);
+    if (cell != nullptr) {
+      if (const Value* item = Placed(*cell)) {
+        out = *item;
+        return Completion::Normal;
+      }
+    }
+    Value held;
+    const Value& target = cell != nullptr ? *cell : target_->Peek(env, held);
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) {
+      out = *item;
+      return Completion::Normal;
+    }
+    return Finished(Value(target), env, out);
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
@@ -115,10 +130,24 @@ class MemberRead final : public TreeExpr {
     Value scratch;
     if (const Value* item = Held(target, scratch)) {
       out = *item;
-    } else {
-      out = Rest(std::move(target), env);
+      return Completion::Normal;
     }
-    return Completion::Normal;
+    return Finished(std::move(target), env, out);
+  }
+  // Rest for Finish: a member of null is made without the throw, and the read's own error is
+  // taken where it was thrown, each placed as the read places it and left waiting.
+  [[gnu::noinline]] Completion Finished(const Value& target, Env& env, Value& out) const {
+    if (target.IsNull() && !node_.NullSafe) {
+      WendrilException error = blocks_.Owner().Fail(node_, blocks_.Context(),
+                                                    Interpreter::NullFieldMessage(node_), u"Null");
+      return TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
+    }
+    try {
+      out = Rest(target, env);
+      return Completion::Normal;
+    } catch (WendrilException& error) {
+      return TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
+    }
   }
   // The read of a target that is no set slot of the frame: out of line, as Searched.
   [[gnu::noinline]] bool Peeked(Env& env, double& number, Value& value) const {

@@ -67,6 +67,10 @@ namespace Wendril::Core {
     }
     return OperatorFinishing(node, scope, context, out);
   }
+  if (node.Op == ExprOp::Member) {
+    if (MemberDirect(node, scope, context, out)) return Completion::Normal;
+    return MemberFinishing(node, scope, context, out);
+  }
   out = EvaluateDirect(node, scope, context);
   return Completion::Normal;
 }

@@ -942,6 +942,48 @@ Completion Interpreter::OperatorFinishing(const ExprPlan& node, Scope& scope,
   return RunState::Raise(*failed);
 }
 
+Completion Interpreter::MemberFinishing(const ExprPlan& node, Scope& scope,
+                                        const EvalContext& context, Value& out) {
+  // As Evaluate's member read, after its step: what the target's read leaves unplaced is
+  // placed at this node, as Evaluate places it.
+  Step();
+  Value target;
+  try {
+    if (const Value* item = MemberInPlace(node, scope, context)) {
+      out = *item;
+      return Completion::Normal;
+    }
+    target = Evaluate(*node.A, scope, context);
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    throw;
+  } catch (...) {
+    Relocate(node, context);
+  }
+  if (target.IsNull() && node.NullSafe) {
+    out = Value();
+    return Completion::Normal;
+  }
+  std::optional<WendrilException> failed;
+  try {
+    if (target.IsNull()) {
+      failed.emplace(Fail(node, context, NullFieldMessage(node), u"Null"));
+    } else {
+      GuardPrivate(target, node.Text, false, scope, node, context);
+      out = GetMember(target, node, context);
+      return Completion::Normal;
+    }
+  } catch (WendrilException& error) {
+    failed.emplace(std::move(error));
+  } catch (...) {
+    Relocate(node, context);
+  }
+  NodeLeft(*failed, node, context);
+  // Placed by the statement around it when the evaluation has no module.
+  if (!failed->HasLocation()) throw *failed;
+  return RunState::Raise(*failed);
+}
+
 Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Value& value,
                            const EvalContext& context) {
   if (node.Text == u"?\?=") return current.IsNull() ? value : current;

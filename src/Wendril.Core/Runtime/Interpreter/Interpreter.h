@@ -226,6 +226,11 @@ class Interpreter {
   // counted and its place given as Evaluate counts and places them, and left waiting.
   [[gnu::noinline]] Completion OperatorFinishing(const ExprPlan& node, Scope& scope,
                                                  const EvalContext& context, Value& out);
+  // FinishDirect's member read that is not read in place: a member of null is made without the
+  // throw, and the error of the read itself is taken where it was thrown, each counted and placed
+  // as Evaluate counts and places it, and left waiting.
+  [[gnu::noinline]] Completion MemberFinishing(const ExprPlan& node, Scope& scope,
+                                               const EvalContext& context, Value& out);
   // Evaluate's binary operator past its number tree, after its step (Binary's `failed`).
   // Out of line, as Evaluate takes it; in line in OperatorFinishing.
   [[gnu::noinline]] Value BinaryOperands(const ExprPlan& node, Scope& scope,
