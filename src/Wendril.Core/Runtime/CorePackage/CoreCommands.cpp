@@ -293,7 +293,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   builder.Method(u"any", u"to_string", ToString, u"");
   RegisterValueMethods(builder);
   builder.Method(u"list", u"count", ListCount, u"").AnswersTooMany = true;
-  builder.Method(u"list", u"push", ListPush, u"items...");
+  builder.Method(u"list", u"push", ListPush, u"items...").AppendsItems = true;
   RegisterListMethods(builder);
   RegisterMoreListMethods(builder);
   builder.Method(u"map", u"keys", MapKeys, u"");

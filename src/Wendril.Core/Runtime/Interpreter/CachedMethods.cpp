@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 
 namespace Wendril::Core {
@@ -122,6 +123,19 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
       return InvokeMethod(target, node, scope, context);
     }
     if (const MethodDefinition* method = CachedMethod(target, node, context.From)) {
+      // One value pushed onto a list nobody else holds is appended here, as the push's handler
+      // appends it, without the call's checks and context.
+      if (method->AppendsItems && count == 1 && target.Kind() == ValueKind::List) {
+        Value item = EvaluateDirect(*node.Arguments[0].Value, scope, context);
+        if (!item.IsFunction() && item.Kind() != ValueKind::Refined &&
+            HeldOnlyHere(target, node, scope, nullptr)) {
+          target.As<ListObject>()->Append(std::move(item));
+          return target;
+        }
+        HeldArguments held(std::span<Value>(&item, 1), scope);
+        return CallCached(*method, target, node, std::span<const Value>(&item, 1), held, scope,
+                          context, nullptr);
+      }
       std::array<Value, kHeld> values;
       for (std::size_t i = 0; i < count; ++i) {
         values[i] = Evaluate(*node.Arguments[i].Value, scope, context);

@@ -138,6 +138,10 @@ struct MethodDefinition {
   // No kind checks and no conversions: the handler refuses what it doesn't take in its own
   // words, exactly as written.
   bool KeepsArgumentsAsGiven = false;
+  // The handler appends its values, each taken as given but a function or a refined one, to a
+  // list receiver nobody else holds and answers that list: a caller that found it may append
+  // one such value itself, as the handler would, without the call.
+  bool AppendsItems = false;
   // Whether the call reads its arguments at all for this receiver (`0->times(f)` reads none);
   // when it doesn't, they are neither required nor checked. Null: always read.
   bool (*ReadsArguments)(const Value& receiver) = nullptr;
