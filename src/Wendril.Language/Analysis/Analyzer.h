@@ -198,6 +198,16 @@ class Analyzer {
         const Syntax::MarkupElement*,
         std::pair<const Syntax::ElementInfo*, std::vector<const Syntax::AttributeInfo*>>>
         DescribedLong;
+    // What the element checks ask of a description, found once for all runs: most describe
+    // no deprecated attribute and require few, which the checks then look through alone.
+    struct DescriptionFacts {
+      const Syntax::ElementInfo* Info = nullptr;
+      bool DeprecatesAttributes = false;
+      // The required attributes in the description's order, each beside the description an
+      // element's attribute of its name is given (the first of that name, ignoring case).
+      std::vector<std::pair<const Syntax::AttributeInfo*, const Syntax::AttributeInfo*>> Required;
+    };
+    std::array<DescriptionFacts, 32> Facts;
     // Whether any element of the tree has a doc comment among its children, and the tree's
     // root elements (in address order), found once for all runs.
     const Syntax::MarkupDocument* CommentedTree = nullptr;
@@ -450,6 +460,8 @@ class Analyzer {
   const Syntax::ElementInfo* ResolveElement(const Syntax::MarkupElement& element,
                                             bool markup) const;
   void CheckElement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
+  // The description's facts, found at the first ask.
+  const TreeParses::DescriptionFacts& FactsOf(const Syntax::ElementInfo& info) const;
   void CheckNoContent(const Syntax::MarkupElement& element);
   // Attributes against the element's description, and where the element stands.
   void CheckAttributes(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
@@ -693,7 +705,8 @@ class Analyzer {
   // A script's uses of package features are checked against its imports; a page has its
   // packages by default.
   bool ChecksImports() const { return kind_ == 0; }
-  void RequirePackage(const std::optional<std::u16string>& package, Syntax::TextSpan span,
+  // True when the package is noted and nothing is missing for it, as stays so in the run.
+  bool RequirePackage(const std::optional<std::u16string>& package, Syntax::TextSpan span,
                       std::u16string_view what, bool available = false);
   std::u16string ImportLine(std::u16string_view package) const;
   std::optional<std::vector<Syntax::QuickFix>> AddImportFix(std::u16string_view package) const;
@@ -1717,6 +1730,12 @@ class Analyzer {
                      Syntax::TextCase::IgnoringCaseEqual>
       available_packages_, page_packages_, needed_packages_;
   std::optional<std::u16string> last_needed_, last_available_, last_imported_;
+  // The package an element's description names that was last found imported (the
+  // catalogue's own text): the elements after it mostly name the same.
+  const std::u16string* element_package_ = nullptr;
+  // Elements whose children the steps check saw, with the steps holder each is (or null).
+  std::array<std::pair<const Syntax::MarkupElement*, const Syntax::ElementInfo*>, 16>
+      step_holders_{};
   // The function each hoisted `fn` element declared.
   std::pmr::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_{&run_memory_};
   // The shapes calls passed, in the order they were noted; grouped by parameter once the run

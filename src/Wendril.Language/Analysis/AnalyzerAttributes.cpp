@@ -2,6 +2,7 @@
 // required ones, allowed words, flags, name lists) and where the element stands: straight
 // after its predecessor, inside its container, inside a loop, among its holder's steps.
 #include <algorithm>
+#include <cstdint>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
@@ -89,11 +90,21 @@ bool Analyzer::RequiredSatisfiedOtherwise(const MarkupElement& element, const El
 void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
   const std::u16string_view element_name = ElementInfo::BareName(element.Name);
+  // A required attribute is there when an attribute of its name is, which is described as
+  // the first of that name: the pass over the attributes marks those it meets.
+  const TreeParses::DescriptionFacts& facts = FactsOf(info);
+  const auto& required = facts.Required;
+  constexpr std::size_t kMarked = 64;
+  const bool marking = required.size() <= kMarked;
+  uint64_t present = 0;
   for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
     const MarkupAttribute& attribute = element.Attributes[i];
     if (const AttributeInfo* described = AttributeInfoAt(element, info, i)) {
       CheckAttributeValue(attribute, *described);
       if (described->IsNameList()) CheckNameList(attribute, *described);
+      for (std::size_t r = 0; marking && r < required.size(); ++r) {
+        if (required[r].second == described) present |= uint64_t{1} << r;
+      }
       continue;
     }
     if (const std::optional<RetiredInfo> retired =
@@ -132,8 +143,11 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
     Report(attribute.NameSpan, DiagnosticSeverity::Warning, u"WD3003", Wording(message),
            std::move(fixes));
   }
-  for (const AttributeInfo& attribute : info.Attributes) {
-    if (!attribute.Required || element.GetAttribute(attribute.Name)) continue;
+  for (std::size_t r = 0; r < required.size(); ++r) {
+    const AttributeInfo& attribute = *required[r].first;
+    if (marking ? (present >> r & 1) != 0 : element.GetAttribute(attribute.Name) != nullptr) {
+      continue;
+    }
     // What the attribute holds may be written as the element's content instead.
     if (attribute.FromContent && HasContent(element)) continue;
     if (RequiredSatisfiedOtherwise(element, info, attribute)) continue;
@@ -336,8 +350,14 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
 void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) {
   // The holder is the element's parent: a steps holder itself stands among other code.
   if (!reports_ || !element.Parent) return;
-  const ElementInfo* holder =
-      ContentRules::StepsHolder(CatalogElement(ElementInfo::BareName(element.Parent->Name)));
+  // The walk goes through an element's children between those of its own: the holder is
+  // kept for the few parents open at once.
+  const auto key = reinterpret_cast<std::uintptr_t>(element.Parent);
+  auto& [parent, holder] = step_holders_[(key * 0x9E3779B97F4A7C15u >> 32) % step_holders_.size()];
+  if (parent != element.Parent) {
+    parent = element.Parent;
+    holder = ContentRules::StepsHolder(CatalogElement(ElementInfo::BareName(element.Parent->Name)));
+  }
   if (!holder || ContentRules::IsStepOf(info, *holder)) return;
   if (info.Parents && !info.Parents->empty()) return;
   const TextSpan span = element.NameSpan.Length > 0 ? element.NameSpan : element.Span;

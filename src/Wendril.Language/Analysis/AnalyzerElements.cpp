@@ -126,6 +126,22 @@ const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool m
   return info;
 }
 
+const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInfo& info) const {
+  const auto key = reinterpret_cast<std::uintptr_t>(&info);
+  TreeParses::DescriptionFacts& facts =
+      parses_->Facts[(key * 0x9E3779B97F4A7C15u >> 32) % parses_->Facts.size()];
+  if (facts.Info == &info) return facts;
+  facts.Info = &info;
+  facts.DeprecatesAttributes = false;
+  facts.Required.clear();
+  for (const AttributeInfo& attribute : info.Attributes) {
+    facts.DeprecatesAttributes = facts.DeprecatesAttributes || attribute.Deprecated.has_value();
+    if (attribute.Required)
+      facts.Required.emplace_back(&attribute, info.GetAttribute(attribute.Name));
+  }
+  return facts;
+}
+
 void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
   const bool page = PageContext();
@@ -133,12 +149,20 @@ void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& inf
     Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
            Wording::Prose(u"Declare props at the top level of the layout or component."));
   }
-  ReportDeprecatedElement(element, info);
-  // The core package is always there: its elements need no words built.
-  if (info.Package && *info.Package != u"Wendril.Core"sv) {
-    RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">");
-  } else {
-    RequirePackage(info.Package, element.NameSpan, {});
+  // Most descriptions deprecate nothing: their elements' attributes are not looked through.
+  if (info.Deprecated || FactsOf(info).DeprecatesAttributes) ReportDeprecatedElement(element, info);
+  // The package found imported for the element before stays found.
+  const std::u16string* package = info.Package ? &*info.Package : nullptr;
+  if (package && element_package_ &&
+      (package == element_package_ || *package == *element_package_)) {
+    // Noted already, and imported.
+  } else if (package && *package != u"Wendril.Core"sv) {
+    // The core package is always there: its elements need no words built.
+    if (RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">")) {
+      element_package_ = package;
+    }
+  } else if (RequirePackage(info.Package, element.NameSpan, {}) && package) {
+    element_package_ = package;
   }
   const auto context = static_cast<uint8_t>(info.Context);
   if (page && (context & static_cast<uint8_t>(ElementContext::Page)) == 0) {

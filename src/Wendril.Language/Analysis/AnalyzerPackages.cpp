@@ -168,33 +168,34 @@ void Analyzer::HoistPackageImport(const MarkupElement& element, const MarkupAttr
   analysis_->RootScope->Declare(alias, 0);
 }
 
-void Analyzer::RequirePackage(const std::optional<std::u16string>& package, TextSpan span,
+bool Analyzer::RequirePackage(const std::optional<std::u16string>& package, TextSpan span,
                               std::u16string_view what, bool available) {
   // Most uses name the package of the use before; it is noted once.
   if (package && (!last_needed_ || !SameName(*last_needed_, *package))) {
     needed_packages_.insert(*package);
     last_needed_ = *package;
   }
-  if (!ChecksImports() || !package) return;
+  if (!ChecksImports() || !package) return true;
   // The sets only grow, so a package found once stays found.
   std::optional<std::u16string>& found = available ? last_available_ : last_imported_;
-  if (found && SameName(*found, *package)) return;
+  if (found && SameName(*found, *package)) return true;
   if (available ? available_packages_.count(*package) > 0
                 : imported_packages_.count(*package) > 0) {
     found = *package;
-    return;
+    return true;
   }
   // A component's html is drawn in a page, which has the page packages.
   if (html_mode_) {
     for (const char16_t* page : {u"Wendril.IO", u"Wendril.Markdown", u"Wendril.Web"}) {
       const std::vector<std::u16string> with = catalog_.WithRequired(page);
-      if (std::find(with.begin(), with.end(), *package) != with.end()) return;
+      if (std::find(with.begin(), with.end(), *package) != with.end()) return false;
     }
   }
   Report(span, DiagnosticSeverity::Error, u"WD3009",
          Wording(std::u16string(what) + u" is part of " + *package + u". Add " +
                  ImportLine(*package) + u" at the top of the script."),
          AddImportFix(*package).value_or(std::vector<QuickFix>{}));
+  return false;
 }
 
 std::u16string Analyzer::ImportLine(std::u16string_view package) const {
