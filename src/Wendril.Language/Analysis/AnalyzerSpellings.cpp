@@ -2,6 +2,8 @@
 // converter run over the settled analysis, and what they find is reported with
 // its fix (errors in the code form, warnings in the XML form).
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -20,6 +22,34 @@ using Syntax::OldSpellings;
 using Syntax::QuickFix;
 using Syntax::Wording;
 
+namespace {
+
+// The units the region filter below stops at: quotes, = and the f of fn.
+constexpr uint8_t kNone = 0, kAlways = 1, kF = 2;
+constexpr std::array<uint8_t, 0x80> kMarks = [] {
+  std::array<uint8_t, 0x80> marks{};
+  for (char16_t c : {u'"', u'\'', u'`', u'='}) marks[c] = kAlways;
+  marks[u'f'] = kF;
+  return marks;
+}();
+
+// Whether the walk of an XML-form region's trees may find anything, read from its text (the
+// text its trees were parsed from): a text literal is written in quotes (and a value filled in
+// inside one too), an assignment with an = and a lambda with fn. Most regions of that form hold
+// none of them, and their trees are not walked; most of the code form's hold one, its
+// statements being assignments.
+bool MayHoldFindings(std::u16string_view text) {
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t c = text[i];
+    const uint8_t mark = c < 0x80 ? kMarks[c] : kNone;
+    if (mark == kAlways || (mark == kF && i + 1 < size && text[i + 1] == u'n')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 const Analyzer::RegionFindings& Analyzer::InRegions() {
   if (region_findings_) return *region_findings_;
   auto found = std::make_unique<RegionFindings>();
@@ -34,6 +64,7 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
     const ExpressionRegion* region = analysis_->Regions[at];
     roots.clear();
     literals.clear();
+    if (!code_form && !MayHoldFindings(region->Source.Value())) continue;
     const bool template_region = region->Kind == RegionKind::Template;
     region->AppendNodes(roots);
     // Only roots are walked: a parse may hold empty places.

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -35,6 +38,29 @@ TEST(SpellingsTest, ParametersWithDollarsAreErrorsInCodeAndWarningsInXml) {
     ASSERT_EQ(found[0].Fixes.size(), 1u);
     EXPECT_EQ(found[0].Fixes[0].Changes, (std::vector<Syntax::TextChange>{{{c.Dollar, 1}, u""}}));
   }
+}
+
+// The XML form's values are read for the retired spellings in lambdas, bare assignment targets
+// and texts filled in inside quotes (found at the quoted text), among values that hold none
+// (whose trees are passed over).
+TEST(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
+  const std::u16string text =
+      u"<wendril>\n"
+      u"  <let name=\"n\" value=\"[1, 2]\"/>\n"
+      u"  <let name=\"f\" value=\"fn($x) => $x + $n\"/>\n"
+      u"  <do>total = 3</do>\n"
+      u"  <echo>{ fn($y) => $y }</echo>\n"
+      u"  <let name=\"g\" value=\"$n->map(fn(v) => &quot;a { fn($z) => $z }&quot;)\"/>\n"
+      u"</wendril>\n";
+  auto analysis = Analyzer::Analyze(text, std::u16string(u"/p/a.wd.xml"), nullptr, nullptr);
+  std::vector<int32_t> starts;
+  for (const auto& d : analysis->Diagnostics) {
+    if (d.Code != u"WD6010") continue;
+    EXPECT_EQ(d.Severity, DiagnosticSeverity::Warning);
+    starts.push_back(d.Span.Start);
+  }
+  auto at = [&](std::u16string_view written) { return static_cast<int32_t>(text.find(written)); };
+  EXPECT_EQ(starts, (std::vector<int32_t>{at(u"$x)"), at(u"total"), at(u"$y)"), at(u"&quot;a")}));
 }
 
 }  // namespace
