@@ -28,11 +28,19 @@ bool TryRead(std::optional<std::u16string_view> text, double& number) {
   if (OpensNoNumber(*text)) return false;
   const std::u16string_view t = Trimming::Trim(*text);
   if (t.empty()) return false;
-  std::string ascii;
-  ascii.reserve(t.size());
-  for (char16_t c : t) {
-    if (!IsNumberChar(c)) return false;
-    ascii += static_cast<char>(c);
+  // The units as ASCII: on the stack for any length a number is written in, as every comparison
+  // of two texts that may be numbers reads them.
+  char small[64];
+  std::string large;
+  char* ascii = small;
+  const size_t size = t.size();
+  if (size > sizeof small) {
+    large.resize(size);
+    ascii = large.data();
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (!IsNumberChar(t[i])) return false;
+    ascii[i] = static_cast<char>(t[i]);
   }
   size_t at = 0;
   bool negative = false;
@@ -41,10 +49,10 @@ bool TryRead(std::optional<std::u16string_view> text, double& number) {
     at = 1;
   }
   // from_chars takes no sign of its own for "+", and none twice.
-  if (at >= ascii.size() || ascii[at] == '+' || ascii[at] == '-') return false;
+  if (at >= size || ascii[at] == '+' || ascii[at] == '-') return false;
   double value = 0;
-  const char* first = ascii.data() + at;
-  const char* last = ascii.data() + ascii.size();
+  const char* first = ascii + at;
+  const char* last = ascii + size;
   const auto result = std::from_chars(first, last, value, std::chars_format::general);
   if (result.ptr != last) return false;
   if (result.ec == std::errc::result_out_of_range) {

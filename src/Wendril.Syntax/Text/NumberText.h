@@ -15,11 +15,14 @@ bool TryRead(std::optional<std::u16string_view> text, double& number);
 inline bool IsNumberChar(char16_t c) {
   return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
 }
-// Whether TryRead refuses the text at its first character alone: empty, or opening on printable
-// ASCII (never white space) that is no part of a number. Inline: comparisons of texts ask it.
+// Whether TryRead refuses the text at its first character alone: empty, opening on printable
+// ASCII (never white space) that is no part of a number, or one character that is no digit (a
+// sign, a point or an exponent's letter is no number by itself, and white space trims to
+// nothing). Inline: comparisons of texts ask it, most often of one character.
 inline bool OpensNoNumber(std::u16string_view text) {
   if (text.empty()) return true;
   const char16_t first = text.front();
+  if (text.size() == 1) return first < u'0' || first > u'9';
   return first > u' ' && first < 0x7f && !IsNumberChar(first);
 }
 std::optional<double> TryRead(std::optional<std::u16string_view> text);

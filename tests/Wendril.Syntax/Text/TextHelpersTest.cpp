@@ -403,10 +403,25 @@ TEST(NumberText, TryReadIsInvariantAndFinite) {
       {u"--1", std::nullopt},
       {u"+-1", std::nullopt},
       {u"1e", std::nullopt},
+      // One character reads only as a digit.
+      {u"7", 7.0},
+      {u"+", std::nullopt},
+      {u"-", std::nullopt},
+      {u".", std::nullopt},
+      {u"e", std::nullopt},
+      {u" ", std::nullopt},
+      {u"\u0664", std::nullopt},
+      // Past any stack buffer: a long fraction, and a number behind much white space.
+      {u"0.0000000000000000000000000000000000000000000000000000000000000000000000025", 2.5e-72},
+      {u"                                                                        -5", -5.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? U8(*c.text) : "null");
     EXPECT_EQ(NumberText::TryRead(c.text), c.number);
+    // The first-character test never refuses a number.
+    if (c.text && NumberText::OpensNoNumber(*c.text)) {
+      EXPECT_EQ(c.number, std::nullopt);
+    }
   }
 }
 

@@ -200,9 +200,15 @@ class FastBlocks final : public BodyCompiler {
   // What both tiers' guard, match and try share (StatementCompiler.cpp). A guard whose
   // failure block ended normally:
   [[noreturn]] static void GuardFellThrough();
+  // A value a match arm lists: its node, and the constant it gives when it is one, which the
+  // arm compares in place after counting the node's step as its Eval would.
+  struct ArmValue {
+    const Expr* Node = nullptr;
+    const Value* Fixed = nullptr;
+  };
   // Whether a match arm takes the subject: one of its values fits (when it lists any) and
   // its when holds.
-  static bool ArmTakes(std::span<const Expr* const> values, bool listed, const Expr* when, Env& env,
+  static bool ArmTakes(std::span<const ArmValue> values, bool listed, const Expr* when, Env& env,
                        const Value& subject);
   // A try's level, its body (`body`: what is no catch or finally) and the slots its level owns.
   static Lex& TryParts(const ElementPlan& element, Lex& level, StatementList& body,

@@ -10,6 +10,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/Plans.h"
 
 namespace Wendril::Core {
 
@@ -17,7 +18,7 @@ template <class Block>
 struct MatchArms {
   struct Arm {
     bool Default = false;
-    std::vector<const Expr*> Values;
+    std::vector<FastBlocks::ArmValue> Values;
     bool Listed = false;
     const Expr* When = nullptr;
     Block Body;
@@ -37,7 +38,9 @@ struct MatchArms {
       if (const AttributePlan* is = child->Attribute(u"is")) {
         arm.Listed = true;
         for (const ExprPlan* item : is->Expression->Items) {
-          arm.Values.push_back(value(*item, *inside));
+          // A constant's node counts its step and gives the plan's own value.
+          const Value* fixed = item->Op == ExprOp::Constant ? &item->Constant : nullptr;
+          arm.Values.push_back({value(*item, *inside), fixed});
         }
       }
       if (const AttributePlan* test = child->Attribute(u"when")) arm.When = when(test, *inside);

@@ -465,13 +465,18 @@ struct LeaveBody {
 
 void FastBlocks::GuardFellThrough() { throw Interpreter::GuardFellThrough(); }
 
-bool FastBlocks::ArmTakes(std::span<const Expr* const> values, bool listed, const Expr* when,
-                          Env& env, const Value& subject) {
+bool FastBlocks::ArmTakes(std::span<const ArmValue> values, bool listed, const Expr* when, Env& env,
+                          const Value& subject) {
   bool matched = true;
   if (listed) {
     matched = false;
-    for (const Expr* candidate_expr : values) {
-      matched = MatchCase::Fits(candidate_expr->Eval(env), subject);
+    for (const ArmValue& candidate : values) {
+      if (candidate.Fixed) {
+        candidate.Node->Count();
+        matched = MatchCase::Fits(*candidate.Fixed, subject);
+      } else {
+        matched = MatchCase::Fits(candidate.Node->Eval(env), subject);
+      }
       if (matched) break;
     }
   }

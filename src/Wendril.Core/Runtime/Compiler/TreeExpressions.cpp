@@ -91,6 +91,10 @@ class Constant final : public TreeExpr {
     Count();
     return value_.IsBool() ? value_.AsBool() : Values::Truthy(value_);
   }
+  const Value& Peek(Env&, Value&) const override {
+    Count();
+    return value_;
+  }
 
  private:
   Value value_;
@@ -503,10 +507,24 @@ class CompareExpr final : public TreeExpr {
     // Over an operand that calls, the callee's error completion ends this node's through Finish.
     calls_ = left->Calls() || right->Calls();
     finishes_ = calls_;
+    // A variable or a constant on each side is looked at where it is held: reading the right
+    // one changes nothing, so the left one's place stays as it was.
+    auto read = [](const TreeExpr* side) {
+      return side->OwnSlot() >= 0 || dynamic_cast<const Constant*>(side) != nullptr;
+    };
+    in_place_ = read(left) && read(right);
   }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
     Count();
+    if (in_place_) {
+      Value sa, sb;
+      const Value& a = left_->Peek(env, sa);
+      const Value& b = right_->Peek(env, sb);
+      if (a.IsNumber() && b.IsNumber())
+        return Value::Boolean(Compared<Op>(a.AsNumber(), b.AsNumber()));
+      return Held(a, b);
+    }
     double a, b;
     Value va, vb;
     const bool na = left_->Num(env, a, va);
@@ -523,6 +541,14 @@ class CompareExpr final : public TreeExpr {
   }
   bool Test(Env& env) const override {
     Count();
+    if (in_place_) {
+      Value sa, sb;
+      const Value& a = left_->Peek(env, sa);
+      const Value& b = right_->Peek(env, sb);
+      if (a.IsNumber() && b.IsNumber()) return Compared<Op>(a.AsNumber(), b.AsNumber());
+      const Value result = Held(a, b);
+      return result.IsBool() ? result.AsBool() : Values::Truthy(result);
+    }
     double a, b;
     Value va, vb;
     const bool na = left_->Num(env, a, va);
@@ -557,29 +583,36 @@ class CompareExpr final : public TreeExpr {
     if (na) va = Value::Number(a);
     if (nb) vb = Value::Number(b);
     try {
-      // Two plain texts meet no native operator: compared here at once.
-      if (va.IsText() && vb.IsText()) {
-        if constexpr (Op == BinOp::Equal) return Value::Boolean(Values::LooseEquals(va, vb));
-        if constexpr (Op == BinOp::NotEqual) return Value::Boolean(!Values::LooseEquals(va, vb));
-        if constexpr (Op == BinOp::Less || Op == BinOp::Greater || Op == BinOp::LessEqual ||
-                      Op == BinOp::GreaterEqual) {
-          const std::int32_t order = *Values::Compare(va, vb, u"", true);
-          if constexpr (Op == BinOp::Less) return Value::Boolean(order < 0);
-          if constexpr (Op == BinOp::Greater) return Value::Boolean(order > 0);
-          if constexpr (Op == BinOp::LessEqual) return Value::Boolean(order <= 0);
-          if constexpr (Op == BinOp::GreaterEqual) return Value::Boolean(order >= 0);
-        }
-      }
+      if (va.IsText() && vb.IsText()) return Value::Boolean(Texts(va, vb));
       return blocks_.Owner().Binary(Op, va, vb, node_, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
+  }
+  // Two operands looked at in place, not both numbers: texts compared there, the rest copied
+  // for the general operator.
+  Value Held(const Value& a, const Value& b) const {
+    if (a.IsText() && b.IsText()) [[likely]]
+      return Value::Boolean(Texts(a, b));
+    return General(false, 0, a, false, 0, b);
+  }
+  // Two plain texts meet no native operator, and neither their equality nor their order fails:
+  // compared at once.
+  static bool Texts(const Value& va, const Value& vb) {
+    if constexpr (Op == BinOp::Equal) return Values::LooseEquals(va, vb);
+    if constexpr (Op == BinOp::NotEqual) return !Values::LooseEquals(va, vb);
+    const std::int32_t order = *Values::Compare(va, vb, u"", true);
+    if constexpr (Op == BinOp::Less) return order < 0;
+    if constexpr (Op == BinOp::Greater) return order > 0;
+    if constexpr (Op == BinOp::LessEqual) return order <= 0;
+    return order >= 0;
   }
 
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const TreeExpr* left_;
   const TreeExpr* right_;
+  bool in_place_ = false;
 };
 
 // $name op constant, the most common operands of all: the slot is read in

@@ -158,10 +158,7 @@ bool Interpreter::NativeOperated(BinOp op, const Value& left, const Value& right
   // Two values of one type that orders its own (never a password's) compare at once.
   if (NativeOrdered(op, left, right, result)) return true;
   // As the comparison of values orders them: a password refuses, the type's order decides.
-  if (!hooks.TryCompare ||
-      (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right)))) {
-    return false;
-  }
+  if (!hooks.TryCompare || hooks.EitherPassword(left, right)) return false;
   int order = 0;
   if (!hooks.TryCompare(left, right, OperatorText(op), order)) return false;
   result = Value::Boolean(op == BinOp::Less        ? order < 0

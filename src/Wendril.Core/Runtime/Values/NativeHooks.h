@@ -134,7 +134,9 @@ struct NativeHooks {
                      int& result) = nullptr;
   // The native type's own falsiness test: true when it has one.
   bool (*TryFalsy)(const Value& value, bool& falsy) = nullptr;
-  // A password value, which refuses every comparison.
+  // A password value, which refuses every comparison. Asked only about native values (an
+  // Object's kind, or refined over one): a password is a value of its own kind, never a plain
+  // text, number, date or container.
   bool (*IsPassword)(const Value& value) = nullptr;
   // The property `name` of a native value: true with its value when the
   // value's type declares it.
@@ -185,6 +187,15 @@ struct NativeHooks {
 
   // The installed table; an empty one before installation.
   static const NativeHooks& Get() noexcept;
+  // Whether either value is a password. Inline: every comparison of two values asks it, and
+  // only a native value (or a refined one over it) needs the registry.
+  bool EitherPassword(const Value& left, const Value& right) const {
+    return IsPassword &&
+           ((MayBeNative(left) && IsPassword(left)) || (MayBeNative(right) && IsPassword(right)));
+  }
+  static bool MayBeNative(const Value& value) {
+    return value.Kind() == ValueKind::Object || value.Kind() == ValueKind::Refined;
+  }
   // Installed once at start-up (tests install their own); `hooks` must outlive
   // every use. Null puts the empty table back.
   static void Install(const NativeHooks* hooks) noexcept;

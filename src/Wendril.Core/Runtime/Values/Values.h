@@ -20,8 +20,14 @@ class WendrilException;
 
 namespace Wendril::Core::Values {
 
-// One step from a refined value to its base value; anything else unchanged.
-const Value& Unwrap(const Value& value) noexcept;
+namespace Detail {
+const Value& UnwrapRefined(const Value& value) noexcept;
+}
+// One step from a refined value to its base value; anything else unchanged. Inline: every
+// comparison and conversion asks it, and almost no value is refined.
+inline const Value& Unwrap(const Value& value) noexcept {
+  return value.IsRefined() ? Detail::UnwrapRefined(value) : value;
+}
 
 // The script type name: null, bool, number, string, date, list, map, fn, an
 // object's own type name, else the host class's short name.
@@ -71,6 +77,8 @@ namespace Detail {
 // The general cases behind the inline number fast paths below.
 bool StrictEqualsAny(const Value& left, const Value& right);
 bool LooseEqualsAny(const Value& left, const Value& right);
+// Two plain texts are equal as texts or as the numbers both read as.
+bool TextsLooseEqual(std::u16string_view left, std::u16string_view right);
 std::optional<std::int32_t> CompareAny(const Value& left, const Value& right,
                                        std::u16string_view op, bool strict);
 // NaN below every other number and equal to NaN.
@@ -94,6 +102,10 @@ inline bool StrictEquals(const Value& left, const Value& right) {
 // ==
 inline bool LooseEquals(const Value& left, const Value& right) {
   if (left.IsNumber() && right.IsNumber()) return left.AsNumber() == right.AsNumber();
+  // A character's text is shared, so the same object is the common equal case.
+  if (left.IsText() && right.IsText()) {
+    return left.SameAs(right) || Detail::TextsLooseEqual(left.TextView(), right.TextView());
+  }
   return Detail::LooseEqualsAny(left, right);
 }
 // <, <=, >, >= and sorting: negative, zero, positive, or none (reads as

@@ -33,8 +33,7 @@ constexpr int kMaxCompareDepth = 200;
 }
 
 void CheckPassword(const Value& left, const Value& right) {
-  const NativeHooks& hooks = NativeHooks::Get();
-  if (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right))) RaisePassword();
+  if (NativeHooks::Get().EitherPassword(left, right)) RaisePassword();
 }
 
 bool StrictAt(const Value& left, const Value& right, int depth);
@@ -49,8 +48,9 @@ bool PlainNumeral(std::u16string_view text) {
   return true;
 }
 
-// Two plain texts are equal as texts or as the numbers both read as.
-bool TextsLooseEqual(std::u16string_view left, std::u16string_view right) {
+}  // namespace
+
+bool Detail::TextsLooseEqual(std::u16string_view left, std::u16string_view right) {
   if (left == right) return true;
   // Distinct digits read as distinct numbers, and a text no number reads from equals no other.
   if (Syntax::NumberText::OpensNoNumber(left) || Syntax::NumberText::OpensNoNumber(right) ||
@@ -60,6 +60,8 @@ bool TextsLooseEqual(std::u16string_view left, std::u16string_view right) {
   double a, b;
   return Syntax::NumberText::TryRead(left, a) && Syntax::NumberText::TryRead(right, b) && a == b;
 }
+
+namespace {
 
 // The order of two plain texts, as CompareAny gives it: as numbers when both read as one,
 // else by their characters.
@@ -262,10 +264,10 @@ bool Detail::LooseEqualsAny(const Value& left, const Value& right) {
   const Value& r = Unwrap(right);
   // The common cases first: two numbers, two texts.
   if (l.IsNumber() && r.IsNumber()) return l.AsNumber() == r.AsNumber();
+  // No native type defines the equality of a plain text, nor is one semantic or a password.
+  if (l.IsText() && r.IsText()) return Detail::TextsLooseEqual(l.TextView(), r.TextView());
   if (l.IsNull() || r.IsNull()) return l.IsNull() && r.IsNull();
   CheckPassword(l, r);
-  // No native type defines the equality of a plain text, nor is one semantic.
-  if (l.IsText() && r.IsText()) return TextsLooseEqual(l.TextView(), r.TextView());
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TryEquals) {
     bool equal = false;
@@ -299,9 +301,9 @@ std::optional<std::int32_t> Detail::CompareAny(const Value& left, const Value& r
   const Value& l = Unwrap(left);
   const Value& r = Unwrap(right);
   if (l.IsNumber() && r.IsNumber()) return CompareFloats(l.AsNumber(), r.AsNumber());
-  CheckPassword(l, r);
-  // No native type orders a plain text.
+  // No native type orders a plain text, nor is one a password.
   if (l.IsText() && r.IsText()) return CompareTexts(l.TextView(), r.TextView());
+  CheckPassword(l, r);
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TryCompare) {
     int result = 0;

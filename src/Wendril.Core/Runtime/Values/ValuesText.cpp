@@ -126,8 +126,8 @@ void AppendStrAt(const Value& value, std::u16string& out, int depth) {
 
 }  // namespace
 
-const Value& Unwrap(const Value& value) noexcept {
-  return value.IsRefined() ? value.As<RefinedValue>()->Base() : value;
+const Value& Detail::UnwrapRefined(const Value& value) noexcept {
+  return value.As<RefinedValue>()->Base();
 }
 
 std::u16string TypeOf(const Value& value) {

@@ -197,6 +197,33 @@ TEST(TreeTier, RecordMethodsLeftToTheirDefaultsBindAsTheInterpreterBinds) {
   }
 }
 
+TEST(TreeTier, TextMatchesAndComparisonsCountAsTheInterpreterCounts) {
+  // A hot state machine over characters: a match whose arms list constant texts (compared in
+  // place, their steps counted as evaluating them counts) and comparisons of a variable with a
+  // constant text. Output and steps are the interpreter's, also under limits anywhere.
+  const std::u16string text =
+      u"fn run(input) {\n  $state = 'start'\n  $n = 0\n  for c in $input->chars() {\n"
+      u"    match $state {\n      'start' => { if $c == 'a' { $state = 'word' } }\n"
+      u"      'word', 'w' => {\n        match $c {\n          'a', '1' => { $n += 1 }\n"
+      u"          ' ' => { $state = 'start' }\n          _ when $c >= 'x' => { $n += 10 }\n"
+      u"          _ => { $state = 'other' }\n        }\n      }\n"
+      u"      _ => { if $c != 'b' { $state = 'start' } }\n    }\n  }\n  return $n\n}\n"
+      u"$t = 0\nfor r in 0..60 { $t += run('aab a1x 01 ab ba aza ya') }\necho $t\n";
+  Loaded off(text, Compilation::Off);
+  const std::string interpreted = off.Run();
+  EXPECT_EQ(interpreted, "1380\n");
+  for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Loaded loaded(text, mode);
+    EXPECT_EQ(loaded.Run(), interpreted);
+    EXPECT_EQ(loaded.Steps(), off.Steps());
+    for (std::int64_t steps = 200; steps < off.Steps(); steps += off.Steps() / 9 + 7) {
+      SCOPED_TRACE(steps);
+      EXPECT_EQ(Loaded(text, mode, steps).Run(), Loaded(text, Compilation::Off, steps).Run());
+    }
+  }
+}
+
 TEST(TreeTier, OnlyTheFullModeTiers) {
   const std::u16string text = Calls(u"fn f(n) {\n  return $n * 2\n}", 100);
   for (Compilation mode : {Compilation::Regions, Compilation::Scopes, Compilation::Off}) {

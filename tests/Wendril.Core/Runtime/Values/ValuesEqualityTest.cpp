@@ -208,13 +208,22 @@ TEST(ValuesOrdering, ComparerSorts) {
   EXPECT_EQ(texts, (std::vector<std::string>{"-1", "9", "10", "a", "b"}));
 }
 
-// A native registry that says every text starting with "pw:" is a password.
-bool IsPw(const Value& v) { return v.IsText() && v.TextView().starts_with(u"pw:"); }
+// A native value the registry below calls a password. A password is a value of its own kind,
+// so the registry is never asked about a plain text: one that reads like a password compares.
+class FakePassword final : public HeapObject {
+ public:
+  FakePassword() : HeapObject(ValueKind::Object) {}
+};
+bool IsPw(const Value& v) {
+  EXPECT_EQ(v.Kind(), ValueKind::Object) << "the registry was asked about a plain value";
+  return dynamic_cast<const FakePassword*>(v.Object()) != nullptr;
+}
 
 TEST(ValuesEquality, PasswordsRefuseComparison) {
   NativeHooks hooks;
   hooks.IsPassword = &IsPw;
   NativeHooks::Install(&hooks);
+  const Value pw = Value::Object(MakeRef<FakePassword>());
   const char* expected =
       "Passwords can't be compared with operators. Use $password->verify($hash) to check one "
       "against a stored hash.";
@@ -226,11 +235,15 @@ TEST(ValuesEquality, PasswordsRefuseComparison) {
       EXPECT_EQ(Encode(e.Message()), expected);
     }
   };
-  expect_refused([] { Values::StrictEquals(Txt(u"pw:x"), Txt(u"pw:x")); });
-  expect_refused([] { Values::LooseEquals(Txt(u"a"), Txt(u"pw:x")); });
-  expect_refused([] { Values::Compare(Txt(u"pw:x"), Num(1), u">", true); });
+  expect_refused([&] { Values::StrictEquals(pw, pw); });
+  expect_refused([&] { Values::LooseEquals(Txt(u"a"), pw); });
+  expect_refused([&] { Values::Compare(pw, Num(1), u">", true); });
+  expect_refused([&] { Values::Compare(Txt(u"pw"), pw, u"<", false); });
+  EXPECT_TRUE(Values::LooseEquals(Txt(u"pw"), Txt(u"pw")));
+  EXPECT_EQ(Values::Compare(Txt(u"a"), Txt(u"b"), u"<", true), -1);
+  expect_refused([&] { Values::StrictEquals(List({pw}), List({Num(1)})); });
   NativeHooks::Install(nullptr);
-  EXPECT_TRUE(Values::StrictEquals(Txt(u"pw:x"), Txt(u"pw:x")));
+  EXPECT_TRUE(Values::StrictEquals(pw, pw));
 }
 
 TEST(ValuesEquality, SelfContainingListsDoNotOverflow) {
