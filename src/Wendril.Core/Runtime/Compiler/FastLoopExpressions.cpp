@@ -580,6 +580,11 @@ class OIndex final : public OExpr {
       at = static_cast<std::int64_t>(d);
       if (static_cast<double>(at) != d) Fail();
     }
+    // A character of a plain text, as the interpreter's index read gives it.
+    if (target->Kind() == ValueKind::Text) {
+      scratch = Values::TextItem(target->TextView(), at);
+      return scratch.IsNull() ? nullptr : &scratch;
+    }
     if (target->Kind() != ValueKind::List) Fail();
     if (at <= -2147483648LL || at >= 2147483648LL) Fail();
     const auto* list = target->As<ListObject>();

@@ -362,21 +362,7 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
     return Value();
   }
   if (target.IsText()) {
-    std::int64_t at = Values::ToInt(index, u"A text index");
-    const std::u16string_view text = target.TextView();
-    const auto count = static_cast<std::int64_t>(text.size());
-    if (at < 0) at += count;
-    if (at < 0 || at >= count) return Value();
-    const char16_t c = text[static_cast<size_t>(at)];
-    if (c >= 0xDC00 && c <= 0xDFFF && at > 0) {
-      const char16_t before = text[static_cast<size_t>(at - 1)];
-      if (before >= 0xD800 && before <= 0xDBFF) return Value::Text(text.substr(at - 1, 2));
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && at + 1 < count) {
-      const char16_t after = text[static_cast<size_t>(at + 1)];
-      if (after >= 0xDC00 && after <= 0xDFFF) return Value::Text(text.substr(at, 2));
-    }
-    return Values::UnitText(text.substr(static_cast<size_t>(at), 1));
+    return Values::TextItem(target.TextView(), Values::ToInt(index, u"A text index"));
   }
   const ExprPlan& blame = node.B ? *node.B : node;
   if (target.IsNull()) {

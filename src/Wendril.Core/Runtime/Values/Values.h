@@ -42,6 +42,9 @@ Value ToStrValue(const Value& value);
 // counting), so a walk over a text's characters makes no text per character and the map keys
 // it finds are the very objects it reads next time.
 Value UnitText(std::u16string_view text);
+// `text[at]`: the character at `at` (from the end when negative), a surrogate pair whole from
+// either half, null past either end.
+Value TextItem(std::u16string_view text, std::int64_t at);
 // Appends the text form to `out` (no temporary for numbers, texts, lists).
 void AppendStr(const Value& value, std::u16string& out);
 

@@ -220,6 +220,19 @@ Value UnitText(std::u16string_view text) {
   return Value::Text(text);
 }
 
+Value TextItem(std::u16string_view text, std::int64_t at) {
+  const auto count = static_cast<std::int64_t>(text.size());
+  if (at < 0) at += count;
+  if (at < 0 || at >= count) return Value();
+  const auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  const auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  const auto unit = static_cast<std::size_t>(at);
+  const char16_t c = text[unit];
+  if (low(c) && unit > 0 && high(text[unit - 1])) return Value::Text(text.substr(unit - 1, 2));
+  if (high(c) && at + 1 < count && low(text[unit + 1])) return Value::Text(text.substr(unit, 2));
+  return UnitText(text.substr(unit, 1));
+}
+
 std::u16string Shorten(std::u16string_view text) {
   if (text.size() <= 40) return std::u16string(text);
   std::u16string out(text.substr(0, 40));
