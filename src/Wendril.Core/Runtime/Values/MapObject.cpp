@@ -272,12 +272,18 @@ const Value* MapObject::BorrowFound(const Value& key, Value& scratch) const {
 const Value* MapObject::BorrowGuessing(const Value& key, std::atomic<std::uint32_t>& hint,
                                        Value& scratch) const {
   if (IsShared() || !key.IsText()) return Borrow(key, scratch);
-  const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
-  if (at < 0) return nullptr;
-  const Slot& slot = slots_[static_cast<std::size_t>(at)];
-  if (slot.Key.Object() == key.Object()) {
+  std::ptrdiff_t at = hint.load(std::memory_order_relaxed);
+  if (!HoldsAt(static_cast<std::size_t>(at), key)) {
+    at = FindLocked(key.TextView(), 0, key.Object());
+    if (at < 0) return nullptr;
     hint.store(static_cast<std::uint32_t>(at), std::memory_order_relaxed);
   }
+  // Unshared, so only this thread reaches the map, and an equal key changes nothing it shows.
+  Slot& slot = const_cast<Slot&>(slots_[static_cast<std::size_t>(at)]);
+  // Keys read from outside (split lines, parsed documents) are texts of their own, equal to the
+  // site's name but not it: the name takes the key's place, so that the site's next read of this
+  // map finds it by identity. Only a scanned map's: the index keeps long keys by their object.
+  if (slot.Key.Object() != key.Object() && index_.empty()) slot.Key = key;
   return &slot.Item;
 }
 

@@ -95,8 +95,9 @@ class MapObject : public HeapObject {
     const Slot& slot = slots_[at];
     return slot.Key.Object() == key ? &slot.Item : nullptr;
   }
-  // `Borrow` for a site that `Peek`s first: when the item is found under the very key object,
-  // its slot becomes the site's next guess.
+  // `Borrow` for a site that `Peek`s first: the slot the item is found in becomes the site's next
+  // guess, and in an unshared map that keeps no index the site's key object becomes the slot's,
+  // so that a `Peek` finds it next time.
   const Value* BorrowGuessing(const Value& key, std::atomic<std::uint32_t>& hint,
                               Value& scratch) const;
   // The item under `key` to change in place, or null when it is absent or the map is shared

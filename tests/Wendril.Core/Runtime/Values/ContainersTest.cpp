@@ -358,7 +358,8 @@ TEST(MapObject, InsertingAKeyFoundAbsent) {
 }
 
 // A read site's guess holds only for the very key object in the slot guessed, in an unshared
-// map; a search that finds the key object moves the guess there.
+// map; a search that finds the key moves the guess there, and in a scanned map puts the site's
+// key object in the slot (an equal text, so the map shows the same), found by identity next.
 TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
   const Value a = Value::Text(u"a");
   const Value b = Value::Text(u"b");
@@ -376,11 +377,14 @@ TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
   EXPECT_EQ(hint.load(), 1u);
   ASSERT_NE(map->Peek(b_text, hint), nullptr);
   EXPECT_EQ(map->Peek(b_text, hint)->AsNumber(), 2);
-  // An equal text found by its characters leaves the guess where it was.
   std::atomic<std::uint32_t> other_hint{2};
   ASSERT_NE(map->BorrowGuessing(other_b, other_hint, scratch), nullptr);
-  EXPECT_EQ(other_hint.load(), 2u);
-  EXPECT_EQ(map->Peek(other_b.As<TextObject>(), hint), nullptr);
+  EXPECT_EQ(other_hint.load(), 1u);
+  ASSERT_NE(map->Peek(other_b.As<TextObject>(), other_hint), nullptr);
+  EXPECT_EQ(map->Peek(b_text, hint), nullptr);
+  ASSERT_NE(map->BorrowGuessing(b, hint, scratch), nullptr);
+  EXPECT_EQ(map->Get(u"b").AsNumber(), 2);
+  EXPECT_EQ(map->Keys()[1].TextView(), u"b");
   // Removed, the slot no longer answers; added back, the key is found at its new place.
   map->Remove(u"b");
   EXPECT_EQ(map->Peek(b_text, hint), nullptr);
@@ -397,6 +401,21 @@ TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
   const Value* shared = map->BorrowGuessing(b, hint, scratch);
   ASSERT_EQ(shared, &scratch);
   EXPECT_EQ(shared->AsNumber(), 20);
+  // An indexed map keeps its long keys' objects, which its index holds: found by the letters
+  // every time, and still found after by the key it was made with.
+  auto big = MapObject::Make();
+  std::vector<Value> keys;
+  for (int i = 0; i < 40; ++i) {
+    keys.push_back(Value::Text(u"a key longer than eight " + Key(i)));
+    big->Set(keys.back(), Value::Number(i));
+  }
+  const Value same_letters = Value::Text(keys[7].TextView());
+  std::atomic<std::uint32_t> big_hint{0};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_NE(big->BorrowGuessing(same_letters, big_hint, scratch), nullptr);
+    EXPECT_EQ(big->Peek(same_letters.As<TextObject>(), big_hint), nullptr);
+  }
+  EXPECT_EQ(big->Get(keys[7].TextView()).AsNumber(), 7);
 }
 
 // A map tries the slot its last lookup found before anything else: keys alike in size and last
