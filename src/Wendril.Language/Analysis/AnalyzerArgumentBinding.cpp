@@ -61,6 +61,13 @@ bool IsLiteralWord(Syntax::ExprPtr value, std::u16string_view word) {
   return literal && literal->Text == word;
 }
 
+// Whether BareWord could find a word in the argument (a name, or `not` and a name).
+bool MayBeWord(const ArgumentNode& argument) {
+  Syntax::ExprPtr value = argument.Value;
+  if (const auto* unary = value ? value->As<Syntax::UnaryNode>() : nullptr) value = unary->Operand;
+  return value && value->Is<Syntax::IdentifierNode>();
+}
+
 bool IsClearValue(Syntax::ExprPtr value) {
   return value && (value->Is<Syntax::LiteralNode>() || value->Is<Syntax::ListNode>() ||
                    value->Is<Syntax::MapNode>() || value->Is<Syntax::LambdaNode>());
@@ -135,14 +142,22 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   for (const SlotList& list : slot_lists) {
     for (const ParameterSlot& slot : list) uses_names = uses_names || slot.InGroup();
   }
+  // Values alone (nothing named, nothing that may read as a bare word) against one list of
+  // slots none of which is taken by name bind in place: such a call, as most are, needs no
+  // shapes for the binder.
+  const bool plain = !uses_names && slot_lists.size() == 1 &&
+                     std::none_of(kept.begin(), kept.end(), [](const ArgumentNode* argument) {
+                       return argument->Name || MayBeWord(*argument);
+                     });
   Syntax::InlineList<ArgumentShape, 8> shapes;
-  for (int32_t i = 0; i < piped; ++i) {
+  for (int32_t i = 0; i < piped && !plain; ++i) {
     ArgumentShape shape;
     shape.Form = ArgumentForm::Piped;
     shapes.push_back(std::move(shape));
   }
   bool named_seen = false;
-  for (const ArgumentNode* argument : kept) {
+  for (size_t k = 0; k < kept.size() && !plain; ++k) {
+    const ArgumentNode* argument = kept[k];
     ArgumentShape shape;
     BareWordAnswer word = bare(*argument);
     if (argument->Name) {
@@ -185,7 +200,9 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     for (int32_t k = 0; k < count && rest < 0; ++k) {
       if (only[static_cast<size_t>(k)].Variadic) rest = k;
     }
-    for (int32_t i = 0; i < static_cast<int32_t>(shapes.size()); ++i) {
+    const int32_t given =
+        plain ? piped + static_cast<int32_t>(kept.size()) : static_cast<int32_t>(shapes.size());
+    for (int32_t i = 0; i < given; ++i) {
       ArgumentBinding binding;
       binding.Argument = i;
       binding.Slot = i < count ? i : rest;
@@ -296,9 +313,11 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
 
   // Read only by the group checks of a call that uses names.
   std::pmr::map<int32_t, const ArgumentNode*> at_position(&local);
+  // What each argument of a plain call, which made no shapes, is.
+  static const ArgumentShape kValue;
   for (const ArgumentBinding& binding : plan_bindings) {
     const auto at = static_cast<size_t>(binding.Argument);
-    const ArgumentShape& shape = shapes[at];
+    const ArgumentShape& shape = at < shapes.size() ? shapes[at] : kValue;
     const ArgumentNode* node = node_of(binding.Argument);
     const ParameterSlot* slot =
         binding.Slot >= 0 && binding.Slot < static_cast<int32_t>(slots.size())
