@@ -44,11 +44,24 @@ struct Operand {
 
 // A built-in name the operators read: "number" for every kind of number.
 std::optional<std::u16string_view> PlainOperand(std::u16string_view type) {
-  // Compared as views: lengths tell most of the names apart at once.
-  if (type == u"int"sv || type == u"float"sv || type == u"number"sv) return u"number"sv;
-  if (type == u"map"sv || type == u"bool"sv || type == u"date"sv || type == u"list"sv ||
-      type == u"string"sv) {
-    return type;
+  // The length picks the one to three names to compare: every operand of every operator asks.
+  switch (type.size()) {
+    case 3:
+      if (type == u"int"sv) return u"number"sv;
+      if (type == u"map"sv) return type;
+      break;
+    case 4:
+      if (type == u"bool"sv || type == u"date"sv || type == u"list"sv) return type;
+      break;
+    case 5:
+      if (type == u"float"sv) return u"number"sv;
+      break;
+    case 6:
+      if (type == u"number"sv) return u"number"sv;
+      if (type == u"string"sv) return type;
+      break;
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -354,11 +367,23 @@ TypeShape* TypeInference::InferList(const ListNode& node, const ExpressionRegion
 
 TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRegion& region) {
   const std::u16string_view op = node.Operator;
-  static constexpr std::u16string_view kComparisons[] = {u"<",  u">",  u"!=",  u"<=",  u"or",
-                                                         u"==", u">=", u"!==", u"===", u"and"};
-  for (std::u16string_view comparison : kComparisons) {
-    if (op == comparison) return Shared(TypeShape::Plain::Bool);
+  // A comparison or a logical operator gives true or false; the length picks the spellings.
+  bool gives_bool = false;
+  switch (op.size()) {
+    case 1:
+      gives_bool = op == u"<"sv || op == u">"sv;
+      break;
+    case 2:
+      gives_bool =
+          op == u"!="sv || op == u"<="sv || op == u"or"sv || op == u"=="sv || op == u">="sv;
+      break;
+    case 3:
+      gives_bool = op == u"!=="sv || op == u"==="sv || op == u"and"sv;
+      break;
+    default:
+      break;
   }
+  if (gives_bool) return Shared(TypeShape::Plain::Bool);
   if (op == u"??"sv) {
     TypeShape* left = Infer(node.Left, region);
     return left->IsVague() ? Infer(node.Right, region) : left;
