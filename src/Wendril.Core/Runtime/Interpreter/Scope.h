@@ -36,8 +36,11 @@ class Scope final : public HeapObject {
   static ScopeRef Root(const std::atomic<bool>* threaded);
 
   Scope* Parent() const noexcept { return parent_.Get(); }
-  // Whether its interpreter has spawned a thread.
-  bool Threaded() const noexcept { return threaded_->load(std::memory_order_relaxed); }
+  // Whether its interpreter has spawned a thread. Inline by force: a call's lookups ask it, and
+  // the evaluator's large files would otherwise call it.
+  [[gnu::always_inline]] bool Threaded() const noexcept {
+    return threaded_->load(std::memory_order_relaxed);
+  }
 
   // Walks outward; the value of the nearest scope that holds the name.
   bool TryGet(NameId name, Value& value) const;
