@@ -1,5 +1,6 @@
 // The methods of text values. Positions and lengths are UTF-16 code units and never split a
 // surrogate pair; "characters" are grapheme clusters.
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -166,7 +167,8 @@ Value Count(const Value& receiver, CallContext& context) {
 
 Value CountOf(const Value& receiver, CallContext& context) {
   const std::u16string_view text = View(receiver);
-  const std::u16string match = Text(context, 0, u"match");
+  std::u16string scratch;
+  const std::u16string_view match = TextArg(context, 0, u"match", scratch);
   return Value::Number(static_cast<double>(TextSearch::Count(text, match)));
 }
 
@@ -181,14 +183,16 @@ Value IsBlank(const Value& receiver, CallContext&) {
 }
 
 Value Contains(const Value& receiver, CallContext& context) {
-  const std::u16string needle = Text(context, 0, u"text");
+  std::u16string scratch;
+  const std::u16string_view needle = TextArg(context, 0, u"text", scratch);
   return Value::Boolean(Search(View(receiver), needle, Flag(context, 1, u"ignore_case")) !=
                         std::u16string_view::npos);
 }
 
 Value StartsWith(const Value& receiver, CallContext& context) {
   const std::u16string_view text = View(receiver);
-  const std::u16string prefix = Text(context, 0, u"text");
+  std::u16string scratch;
+  const std::u16string_view prefix = TextArg(context, 0, u"text", scratch);
   return Value::Boolean(
       prefix.size() <= text.size() &&
       EqualUnits(text.substr(0, prefix.size()), prefix, Flag(context, 1, u"ignore_case")));
@@ -196,7 +200,8 @@ Value StartsWith(const Value& receiver, CallContext& context) {
 
 Value EndsWith(const Value& receiver, CallContext& context) {
   const std::u16string_view text = View(receiver);
-  const std::u16string suffix = Text(context, 0, u"text");
+  std::u16string scratch;
+  const std::u16string_view suffix = TextArg(context, 0, u"text", scratch);
   return Value::Boolean(suffix.size() <= text.size() &&
                         EqualUnits(text.substr(text.size() - suffix.size()), suffix,
                                    Flag(context, 1, u"ignore_case")));
@@ -305,6 +310,13 @@ Value Lines(const Value& receiver, CallContext&) {
 Value Chars(const Value& receiver, CallContext&) {
   const std::u16string_view text = View(receiver);
   std::vector<Value> out;
+  // A plain text's characters are its units, each a shared text: no clusters to work out.
+  if (IsPlain(text)) {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+      out.push_back(Values::UnitText(text.substr(i, 1)));
+    return MakeList(std::move(out));
+  }
   for (auto [start, end] : Clusters(text)) {
     out.push_back(Values::UnitText(text.substr(start, end - start)));
   }
@@ -339,10 +351,15 @@ Value Repeat(const Value& receiver, CallContext& context) {
         u"Repeating the text " + Values::FormatNumber(count) + u" times would make it too long.",
         u"Limit");
   }
-  std::u16string out;
-  out.reserve(text.size() * static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) out.append(text);
-  return Value::Text(out);
+  // Once is the text itself; more are written straight into the new text.
+  if (count == 1 && receiver.IsText()) return receiver;
+  return Value::Object(
+      TextObject::Build(text.size() * static_cast<std::size_t>(count), [&](char16_t* out) {
+        for (std::int32_t i = 0; i < count; ++i) {
+          std::copy(text.begin(), text.end(), out);
+          out += text.size();
+        }
+      }));
 }
 
 Value Reverse(const Value& receiver, CallContext&) {

@@ -74,6 +74,14 @@ std::u16string Text(const CallContext& context, std::size_t index, std::u16strin
   return value ? Values::ToStr(*value) : std::u16string();
 }
 
+std::u16string_view TextArg(const CallContext& context, std::size_t index, std::u16string_view name,
+                            std::u16string& scratch) {
+  const Value* value = context.Argument(index, name);
+  if (value && value->IsText()) return value->TextView();
+  scratch = value ? Values::ToStr(*value) : std::u16string();
+  return scratch;
+}
+
 Value Call(CallContext& context, const Value& function, std::span<const Value> arguments) {
   return context.Owner.Call(function, arguments, nullptr, context.CallScope, context.CallModule);
 }

@@ -42,6 +42,10 @@ const Value& Fn(const CallContext& context, std::size_t index, std::u16string_vi
 bool Flag(const CallContext& context, std::size_t index, std::u16string_view name);
 // The text form of an argument; null or missing gives empty text.
 std::u16string Text(const CallContext& context, std::size_t index, std::u16string_view name);
+// As Text, without a copy when the argument is a text: its own units, else its text form held in
+// `scratch`. Valid while the call's arguments and `scratch` are.
+std::u16string_view TextArg(const CallContext& context, std::size_t index, std::u16string_view name,
+                            std::u16string& scratch);
 
 // Calls `function` with the given arguments through the interpreter.
 Value Call(CallContext& context, const Value& function, std::span<const Value> arguments);

@@ -82,6 +82,8 @@ bool StrictEqualsAny(const Value& left, const Value& right);
 bool LooseEqualsAny(const Value& left, const Value& right);
 // Two plain texts are equal as texts or as the numbers both read as.
 bool TextsLooseEqual(std::u16string_view left, std::u16string_view right);
+// The order of two plain texts: as numbers when both read as one, else by their units.
+std::int32_t CompareTexts(std::u16string_view left, std::u16string_view right);
 std::optional<std::int32_t> CompareAny(const Value& left, const Value& right,
                                        std::u16string_view op, bool strict);
 // NaN below every other number and equal to NaN.
@@ -118,6 +120,9 @@ inline std::optional<std::int32_t> Compare(const Value& left, const Value& right
   if (left.IsNumber() && right.IsNumber()) {
     return Detail::CompareFloats(left.AsNumber(), right.AsNumber());
   }
+  // No native type orders a plain text, nor is one a password: a tokeniser's test of a character.
+  if (left.IsText() && right.IsText())
+    return Detail::CompareTexts(left.TextView(), right.TextView());
   return Detail::CompareAny(left, right, op, strict);
 }
 

@@ -61,11 +61,7 @@ bool Detail::TextsLooseEqual(std::u16string_view left, std::u16string_view right
   return Syntax::NumberText::TryRead(left, a) && Syntax::NumberText::TryRead(right, b) && a == b;
 }
 
-namespace {
-
-// The order of two plain texts, as CompareAny gives it: as numbers when both read as one,
-// else by their characters.
-std::int32_t CompareTexts(std::u16string_view a, std::u16string_view b) {
+std::int32_t Detail::CompareTexts(std::u16string_view a, std::u16string_view b) {
   if (Syntax::NumberText::OpensNoNumber(a) || Syntax::NumberText::OpensNoNumber(b)) {
     return TextSearch::CompareOrdinal(a, b);
   }
@@ -80,6 +76,8 @@ std::int32_t CompareTexts(std::u16string_view a, std::u16string_view b) {
   }
   return TextSearch::CompareOrdinal(a, b);
 }
+
+namespace {
 
 bool ListsEqual(const Value& l, const Value& r, int depth) {
   const std::size_t count = ListCount(l);
@@ -302,7 +300,7 @@ std::optional<std::int32_t> Detail::CompareAny(const Value& left, const Value& r
   const Value& r = Unwrap(right);
   if (l.IsNumber() && r.IsNumber()) return CompareFloats(l.AsNumber(), r.AsNumber());
   // No native type orders a plain text, nor is one a password.
-  if (l.IsText() && r.IsText()) return CompareTexts(l.TextView(), r.TextView());
+  if (l.IsText() && r.IsText()) return Detail::CompareTexts(l.TextView(), r.TextView());
   CheckPassword(l, r);
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TryCompare) {
