@@ -1865,6 +1865,13 @@ class Analyzer {
   // at sign, no pipe), assign nothing and return nothing. Such a run leaves
   // them unwalked.
   bool GivesNoShapes(const Syntax::MarkupElement& element) const;
+  // Whether the checks of a value's tree only report and note references, leaving inference
+  // as it was: a gathering run, which keeps neither, may pass over them.
+  static bool ChecksKeepInference(Syntax::ExprPtr node, int depth = 0);
+  // Whether a gathering run may declare a statement block's assignments without walking
+  // their checks: each statement assigns to a $variable a value whose checks keep
+  // inference, outside a try and a partial page, with no syntax error to report.
+  bool DeclaresWithoutChecks(const ExpressionRegion& region) const;
   // Whether a text holds any of a few units (a literal's), each unit of the text compared
   // in line: the standard find_first_of looks every unit up in the set by a call.
   template <std::size_t N>

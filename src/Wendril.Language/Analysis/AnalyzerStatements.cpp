@@ -158,8 +158,28 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
       Widen(existing, shape);
     }
   };
+  if (DeclaresWithoutChecks(*region)) {
+    for (ExprPtr root : statements) after_each(root);
+    return region;
+  }
   AnalyzeRegion(*region, std::ref(after_each));
   return region;
+}
+
+bool Analyzer::DeclaresWithoutChecks(const ExpressionRegion& region) const {
+  // A partial page's reads may declare its inputs as they are checked.
+  if (reports_ || (kind_ != 0 && analysis_->IsPartial) || !region.Parse->Errors.empty()) {
+    return false;
+  }
+  for (ExprPtr root : region.Parse->Nodes) {
+    const auto* assignment = root ? root->As<AssignmentNode>() : nullptr;
+    if (!assignment || !assignment->Target || !assignment->Target->Is<VariableNode>() ||
+        !ChecksKeepInference(assignment->Value)) {
+      return false;
+    }
+  }
+  // Inside a try the declarations read the faults as handled, which the checks' walk sets.
+  return !InsideTry(region.Element);
 }
 
 bool Analyzer::CheckHandlerValue(const VariableNode& variable, const ExpressionRegion& region,

@@ -30,14 +30,12 @@ using namespace std::string_view_literals;
 using namespace Wendril::Syntax;
 using Syntax::UnitScan::Same;
 
-namespace {
-
 // Whether the checks of a value's tree leave every answer inference gives for its nodes as it
 // was: they read variables and judge plain literals, lists and operators (other than . and ??,
 // whose checks record money and fallback reads), declaring and widening nothing, and a tree
 // without bare words holds no pattern literal. The shapes its checks inferred are then what a
 // fresh inference after them gives. Deep trees are not looked through.
-bool ChecksKeepInference(ExprPtr node, int depth = 0) {
+bool Analyzer::ChecksKeepInference(ExprPtr node, int depth) {
   if (!node || depth > 16) return false;
   switch (node->NodeKind) {
     case ExprKind::Variable:
@@ -59,8 +57,6 @@ bool ChecksKeepInference(ExprPtr node, int depth = 0) {
       return false;
   }
 }
-
-}  // namespace
 
 // The walk's own steps, kept apart from the driver.
 class AnalyzerWalk {
@@ -498,10 +494,10 @@ class AnalyzerWalk {
     // Checks that keep inference as it was only report and note references: a gathering run,
     // which keeps neither, passes over them, and the value's shape is inferred afresh.
     if (!a_.reports_ && root && !partial && region->Parse->Nodes.size() == 1 &&
-        ChecksKeepInference(root)) {
+        Analyzer::ChecksKeepInference(root)) {
       return region;
     }
-    if (!a_.reports_ || !root || partial || !ChecksKeepInference(root)) {
+    if (!a_.reports_ || !root || partial || !Analyzer::ChecksKeepInference(root)) {
       a_.AnalyzeRegion(*region);
       return region;
     }

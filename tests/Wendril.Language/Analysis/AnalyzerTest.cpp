@@ -277,6 +277,29 @@ TEST_F(AnalyzerTest, TopLevelAssignmentsStillReachTheFunctionsThatReadThem) {
   }
 }
 
+// A first run declares a function body's assignments of plain values without walking their
+// checks: what they declare still makes the function's result and the shapes its calls pass.
+TEST_F(AnalyzerTest, PlainAssignmentsInAFunctionStillGiveItsResult) {
+  struct Case {
+    std::u16string Text;
+    std::string Result;
+  } cases[] = {
+      {u"fn f(v) {\n  $s = $v * 2\n  $t = [$s, $v]\n  return $t\n}\necho @f(1)\n", "number[]"},
+      // A later assignment widens what an earlier one declared.
+      {u"fn f() {\n  $s = 1\n  $s = 'a'\n  return $s\n}\necho @f()\n", "any"},
+      // The assigned value passed on by a call.
+      {u"fn g(n) {\n  return $n\n}\nfn f() {\n  $s = 'a' + 'b'\n  return @g($s)\n}\n"
+       u"echo @f()\n",
+       "string"},
+  };
+  for (const Case& c : cases) {
+    auto analysis = Code(c.Text);
+    Symbol* f = Find(*analysis, u"f", SymbolKind::Function);
+    ASSERT_NE(f, nullptr) << N(c.Text);
+    EXPECT_EQ(N(f->ReturnShape->Display(0)), c.Result) << N(c.Text);
+  }
+}
+
 TEST_F(AnalyzerTest, MixedCallsGiveABareMapAndAnyCallGivesNothing) {
   auto analysis =
       Code(u"fn use(p, q) {\n  return 1\n}\n@use({a: 1, b: 2}, 1)\n@use({a: 1, c: 2}, $nothing)\n");
