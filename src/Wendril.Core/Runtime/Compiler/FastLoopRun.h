@@ -488,6 +488,8 @@ class PlanBuilder {
   // How many statements the plan boxed for those calls.
   std::int32_t BoxedCalls() const { return boxed_calls_; }
   const FStmt* Boxed(const Stmt& stmt);
+  // A boxed statement that moves every variable a call may reach.
+  const FStmt* Wide(const Stmt& stmt);
   static std::int32_t Steps(const ExprPlan* node);
   static std::int32_t TestSteps(const AttributePlan* test);
 

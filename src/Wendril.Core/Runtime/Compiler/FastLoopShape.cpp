@@ -146,6 +146,197 @@ bool NamesReach(const ElementPlan& element) {
   return true;
 }
 
+// Whether a boxed statement's run calls no script code while the kinds its guards check hold
+// (Stmt::Quiet), collecting the guards: operators, literals, templates, items, and core methods
+// of lists, maps and texts that take no function, whose receivers are literals or checked
+// variables and whose values can hold no function. Any other node may call a script function,
+// which reads the scopes by whatever names it likes.
+class QuietCheck {
+ public:
+  QuietCheck(Module& module, const Lex& level, Stmt& stmt)
+      : module_(module), level_(level), stmt_(stmt) {}
+
+  // A content statement: a store to a variable, or an expression.
+  bool Statement(const ExprPlan* action) {
+    if (!action) return false;
+    if (action->Op != ExprOp::Assign) return Any(action);
+    if (!action->A || action->A->Op != ExprOp::Variable || !action->B) return false;
+    Stmt::Guard target;
+    if (!Place(*action->A, target)) return false;
+    stores_.push_back(target);
+    return Any(action->B);
+  }
+
+  // No name checked is stored (a check holds when the statement starts).
+  bool Finish() {
+    for (const Stmt::Guard& store : stores_) {
+      for (const Stmt::Guard& guard : stmt_.Guards) {
+        if (guard.Name == store.Name) return false;
+      }
+      stmt_.Stores.push_back(store);
+    }
+    return true;
+  }
+
+ private:
+  // Where the region reads a variable: its one slot, or the scopes (not a receiver's field,
+  // nor a name declared again inside the loop).
+  bool Place(const ExprPlan& variable, Stmt::Guard& out) const {
+    const std::vector<std::int32_t> slots = level_.Candidates(variable.Name);
+    if (slots.size() > 1) return false;
+    if (slots.empty() && level_.Owner().FieldAt(variable.Name, level_) >= 0) return false;
+    out.Name = variable.Name;
+    out.Slot = slots.empty() ? -1 : slots.front();
+    return true;
+  }
+
+  bool Checked(const ExprPlan& variable, std::uint32_t kinds) {
+    Stmt::Guard guard;
+    if (!Place(variable, guard)) return false;
+    guard.Kinds = kinds;
+    stmt_.Guards.push_back(guard);
+    return true;
+  }
+
+  bool All(const std::vector<const ExprPlan*>& nodes, bool plain) {
+    return std::all_of(nodes.begin(), nodes.end(),
+                       [&](const ExprPlan* node) { return plain ? Plain(node) : Any(node); });
+  }
+
+  // Any value, computed without script code.
+  bool Any(const ExprPlan* node) {
+    if (!node) return true;
+    switch (node->Op) {
+      case ExprOp::Constant:
+        return !node->Constant.IsFunction();
+      case ExprOp::Variable:
+        return true;
+      case ExprOp::List:
+      case ExprOp::Template:
+        return All(node->Items, false);
+      case ExprOp::Map:
+        return All(node->Items, false) && Any(node->A) && Any(node->B);
+      case ExprOp::Index:
+      case ExprOp::Negate:
+      case ExprOp::Plus:
+      case ExprOp::Not:
+      case ExprOp::Binary:
+      case ExprOp::And:
+      case ExprOp::Or:
+      case ExprOp::Coalesce:
+      case ExprOp::Conditional:
+      case ExprOp::Range:
+        return Any(node->A) && Any(node->B) && Any(node->C) && All(node->Items, false);
+      case ExprOp::MethodCall:
+        return Method(*node);
+      default:
+        return false;
+    }
+  }
+
+  // A value that holds no function: a flag, a number, a text, a date or null.
+  bool Plain(const ExprPlan* node) {
+    if (!node) return true;
+    switch (node->Op) {
+      case ExprOp::Constant:
+        return node->Constant.IsNumber() || node->Constant.IsBool() || node->Constant.IsNull() ||
+               node->Constant.IsText();
+      case ExprOp::Variable:
+        return Checked(*node, 0);
+      case ExprOp::Template:
+        return node->Inclusive ? All(node->Items, true) : All(node->Items, false);
+      case ExprOp::Negate:
+      case ExprOp::Plus:
+      case ExprOp::Not:
+        return Any(node->A);
+      case ExprOp::Binary:
+        // A sum of lists or maps holds their items.
+        return Plain(node->A) && Plain(node->B);
+      case ExprOp::And:
+      case ExprOp::Or:
+      case ExprOp::Coalesce:
+        return Plain(node->A) && Plain(node->B);
+      case ExprOp::Conditional:
+        return Any(node->A) && Plain(node->B) && Plain(node->C);
+      default:
+        return false;
+    }
+  }
+
+  bool Method(const ExprPlan& node) {
+    if (!node.A || node.BareArguments || node.DotMember) return false;
+    std::uint32_t kinds = 0;
+    for (auto [type, kind] :
+         {std::pair{u"list", ValueKind::List}, std::pair{u"map", ValueKind::Map},
+          std::pair{u"string", ValueKind::Text}}) {
+      if (!CoreMethod(module_, type, node.Text)) continue;
+      const MethodDefinition* method = nullptr;
+      for (const WendrilPackage* package : module_.Packages) {
+        if ((method = package->FindMethod(type, node.Text))) break;
+      }
+      if (method && TakesPlain(*method)) kinds |= KindBit(kind);
+    }
+    if (kinds == 0) return false;
+    const ExprPlan& receiver = *node.A;
+    switch (receiver.Op) {
+      case ExprOp::Constant:
+        if (!receiver.Constant.IsText() || !(kinds & KindBit(ValueKind::Text))) return false;
+        break;
+      case ExprOp::Template:
+        if (receiver.Inclusive || !(kinds & KindBit(ValueKind::Text)) || !Any(&receiver)) {
+          return false;
+        }
+        break;
+      case ExprOp::List:
+        if (!(kinds & KindBit(ValueKind::List)) || !Any(&receiver)) return false;
+        break;
+      case ExprOp::Variable:
+        if (!Checked(receiver, kinds)) return false;
+        break;
+      default:
+        return false;
+    }
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (argument.IsFlag || !argument.Value || !Plain(argument.Value)) return false;
+    }
+    return true;
+  }
+
+  // Whether each parameter takes a number, a flag, a text, one of its words or anything untyped:
+  // a function (`fn`), a type, a mask or anything else a script may declare could run its code.
+  static bool TakesPlain(const MethodDefinition& method) {
+    std::u16string_view rest = method.Parameters;
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(u',');
+      std::u16string_view parameter = rest.substr(0, comma);
+      rest = comma == std::u16string_view::npos ? std::u16string_view{} : rest.substr(comma + 1);
+      const std::size_t colon = parameter.find(u':');
+      if (colon == std::u16string_view::npos) {
+        if (parameter.find(u'(') != std::u16string_view::npos) return false;
+        continue;
+      }
+      std::u16string_view type = parameter.substr(colon + 1);
+      while (!type.empty() && type.front() == u' ') type.remove_prefix(1);
+      while (!type.empty() && type.back() == u' ') type.remove_suffix(1);
+      if (type == u"number" || type == u"bool" || type == u"string") continue;
+      // A word list (asc|desc).
+      if (type.find(u'|') == std::u16string_view::npos ||
+          !std::all_of(type.begin(), type.end(), [](char16_t c) {
+            return c == u'|' || c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   (c >= u'0' && c <= u'9');
+          })) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Module& module_;
+  const Lex& level_;
+  Stmt& stmt_;
+  std::vector<Stmt::Guard> stores_;
+};
+
 bool TextKey(const ExprPlan* node) {
   return node && ((node->Op == ExprOp::Constant && node->Constant.IsText()) ||
                   node->Op == ExprOp::Template);
@@ -673,6 +864,10 @@ class Builder {
       NamesOf(element, stmt->Names);
       narrow = narrow && NamesReach(element);
       const bool simple = element.Name == u"do" || element.Name == u"let" || element.Name == u"set";
+      if (narrow && (simple || element.Name == u"echo") && element.Children.empty() &&
+          element.Attributes.empty() && !element.HasVariableName) {
+        stmt->Quiet = Quiet(element, *level, *stmt);
+      }
       if (simple && level && CallsFunction(element, *level)) ++calls_;
       if (simple && element.ContentStatements.size() == 1 && !element.Attribute(u"name")) {
         const ExprPlan* action = element.ContentStatements[0];
@@ -686,6 +881,21 @@ class Builder {
     ++boxed_;
     shape_.Changes = true;
     return stmt;
+  }
+
+  bool Quiet(const ElementPlan& element, const Lex& level, Stmt& stmt) const {
+    QuietCheck check(blocks_.From(), level, stmt);
+    bool quiet = !element.ContentStatements.empty() || element.ContentExpression;
+    if (element.ContentExpression) {
+      quiet = quiet && check.Statement(element.ContentExpression);
+    }
+    for (const ExprPlan* action : element.ContentStatements) {
+      quiet = quiet && check.Statement(action);
+    }
+    if (quiet && check.Finish()) return true;
+    stmt.Guards.clear();
+    stmt.Stores.clear();
+    return false;
   }
 
   // Whether the statement calls a function of the module whose body becomes

@@ -121,6 +121,26 @@ struct Stmt {
   // slot variables only by the names it mentions, so those it doesn't name may stay in their
   // locals while it runs (NamesReach).
   bool Narrow = false;
+  // A boxed do, let, set or echo whose run calls no script code while its guards hold: its calls
+  // are core methods of lists, maps and texts (none taking a function) on receivers whose kinds
+  // have them, with values no function can be, and every name it stores is a loop variable
+  // (so it declares none). Nothing it runs reads a scope by a name it doesn't mention, so the
+  // loop's scope variables it doesn't name stay in their locals as well.
+  bool Quiet = false;
+  // A value a quiet statement reads whose kind is checked before it runs (the statement stores
+  // no name it checks): a receiver must be of a kind among `Kinds` (KindBit bits), a value
+  // given to a method (`Kinds` 0) one that holds no function (null, a flag, a number, a text, a
+  // date).
+  struct Guard {
+    NameId Name = 0;
+    // The region slot the name reads, or -1 for a scope variable.
+    std::int32_t Slot = -1;
+    std::uint32_t Kinds = 0;
+  };
+  std::vector<Guard> Guards;
+  // The variables a quiet statement stores (Kinds unused): loop variables, so none is declared
+  // and no scope's cells move.
+  std::vector<Guard> Stores;
   // While and For.
   const AttributePlan* Test = nullptr;
   StmtList Body;

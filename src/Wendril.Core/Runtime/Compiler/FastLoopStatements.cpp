@@ -578,6 +578,84 @@ class NarrowStmt final : public FStmt {
 
 Completion BoxedStmt::General(Frame& f) const { return RunGeneral(S, f); }
 
+// A quiet boxed statement (Stmt::Quiet): while the values its guards read have their kinds, it
+// moves only the variables it names (and those a fresh turn leaves unset), scope variables
+// included; otherwise every variable, as `wide_` (a narrow or a boxed statement) does.
+class QuietStmt final : public FStmt {
+ public:
+  // A guard's variable: the loop's (whose cell holds it once the named ones are back), else
+  // the region slot or the scopes, which the loop doesn't hold.
+  struct Check {
+    std::int32_t Var = -1;
+    std::int32_t Slot = -1;
+    NameId Name = 0;
+    std::uint32_t Kinds = 0;
+    Var::Hint Found;
+  };
+  QuietStmt(const Stmt& shape, Moves takes, Moves backs, std::vector<Check> checks,
+            const FStmt& wide)
+      : FStmt(shape),
+        takes_(std::move(takes)),
+        backs_(std::move(backs)),
+        checks_(std::move(checks)),
+        wide_(wide) {}
+  Completion Run(Frame& f) const override {
+    f.PutBack(backs_, &S);
+    if (!Holds(f)) {
+      // The rest go back too; the statement runs as a boxed one.
+      f.WriteBackExcept(takes_);
+      const Completion flow = RunGeneral(S, f);
+      f.Reload();
+      return flow;
+    }
+    Completion flow;
+    try {
+      flow = RunGeneral(S, f);
+    } catch (...) {
+      f.WriteBackExcept(takes_);
+      throw;
+    }
+    if (!f.P || !f.TakeUp(takes_, true)) {
+      f.WriteBackExcept(takes_);
+      f.General = true;
+    }
+    return flow;
+  }
+  Completion General(Frame& f) const override { return wide_.General(f); }
+
+ private:
+  bool Holds(Frame& f) const {
+    if (f.Loop->From().ExtensionCount.load(std::memory_order_relaxed) != 0) return false;
+    for (const Check& check : checks_) {
+      Value read;
+      const Value* value = &read;
+      if (check.Var >= 0) {
+        value = f.Cells[check.Var];
+        if (!value) return false;
+      } else if (check.Slot >= 0) {
+        value = &f.E->Slots[check.Slot];
+      } else if (!f.E->In->TryGetHinted(check.Name, check.Found.Place, read)) {
+        return false;
+      }
+      const ValueKind kind = value->Kind();
+      if ((check.Kinds & KindBit(kind)) == 0 && (check.Kinds != 0 || !HoldsNoCode(kind))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  static bool HoldsNoCode(ValueKind kind) {
+    return kind == ValueKind::Null || kind == ValueKind::Bool || kind == ValueKind::Number ||
+           kind == ValueKind::Text || kind == ValueKind::Date;
+  }
+
+  Moves takes_;
+  Moves backs_;
+  std::vector<Check> checks_;
+  const FStmt& wide_;
+};
+
 // An expression whose value is dropped, or an empty do.
 template <class E>
 class Drop final : public FStmt {
@@ -831,6 +909,57 @@ const FStmt* PlanBuilder::Statement(const Stmt& stmt) {
 }
 
 const FStmt* PlanBuilder::Boxed(const Stmt& stmt) {
+  const FStmt* wide = Wide(stmt);
+  if (!stmt.Quiet) return wide;
+  // The loop's variable of a name the statement reads or stores where the region reads it.
+  auto var_of = [&](const Stmt::Guard& at, std::int32_t& var) {
+    var = -1;
+    for (size_t i = 0; i < shape_.Vars.size(); ++i) {
+      const Var& v = shape_.Vars[i];
+      if (v.Name != at.Name || v.Field >= 0) continue;
+      if (at.Slot >= 0 ? v.Slot != at.Slot : v.Slot >= 0) continue;
+      if (!v.Shadows.empty() || var >= 0) return false;
+      var = static_cast<std::int32_t>(i);
+    }
+    return true;
+  };
+  std::vector<QuietStmt::Check> checks;
+  for (const Stmt::Guard& guard : stmt.Guards) {
+    QuietStmt::Check check;
+    if (!var_of(guard, check.Var)) return wide;
+    check.Slot = guard.Slot;
+    check.Name = guard.Name;
+    check.Kinds = guard.Kinds;
+    checks.push_back(std::move(check));
+  }
+  // A store to a name the loop doesn't hold might declare it, moving the cells of a scope.
+  for (const Stmt::Guard& store : stmt.Stores) {
+    std::int32_t var = -1;
+    if (store.Slot < 0 && (!var_of(store, var) || var < 0)) return wide;
+  }
+  // Every name it reads is the loop's, so none is missing when it runs and no message offers
+  // another name instead: inner and loop variables it doesn't name stay in their locals too,
+  // set or not.
+  const bool all_held = std::all_of(stmt.Names.begin(), stmt.Names.end(), [&](NameId name) {
+    return std::any_of(shape_.Vars.begin(), shape_.Vars.end(),
+                       [&](const Var& v) { return v.Name == name; });
+  });
+  std::vector<std::int32_t> moved;
+  for (size_t i = 0; i < shape_.Vars.size(); ++i) {
+    const Var& v = shape_.Vars[i];
+    if (v.Field >= 0 || v.TurnScope || (!all_held && (v.Inner || v.LoopVar)) ||
+        std::find(stmt.Names.begin(), stmt.Names.end(), v.Name) != stmt.Names.end()) {
+      moved.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+  if (moved.size() == shape_.Vars.size()) return wide;
+  Moves takes;
+  Moves backs;
+  MovesOf(moved, takes, backs);
+  return plan_.Make<QuietStmt>(stmt, std::move(takes), std::move(backs), std::move(checks), *wide);
+}
+
+const FStmt* PlanBuilder::Wide(const Stmt& stmt) {
   if (!stmt.Narrow) return plan_.Make<BoxedStmt>(stmt);
   // Scope variables and fields a call may reach; inner and loop variables a fresh turn
   // leaves unset, as the general way would see them.
