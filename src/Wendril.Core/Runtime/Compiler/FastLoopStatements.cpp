@@ -5,6 +5,9 @@
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/SpineSum.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
@@ -300,7 +303,10 @@ class MemberStore final : public FStmt {
     try {
       value = value_->O(f);
       const Value& object = target_.Get(f, held);
-      if (object.Kind() != ValueKind::Map) Fail();
+      if (object.Kind() != ValueKind::Map) {
+        if (object.Kind() != ValueKind::Record) Fail();
+        return IntoRecord(f, object, std::move(value));
+      }
       map = const_cast<MapObject*>(object.As<MapObject>());
       if (op_ != BinOp::Unknown) {
         Value scratch;
@@ -323,6 +329,34 @@ class MemberStore final : public FStmt {
   }
 
  private:
+  // A field of a record, stored as the interpreter's StoreRecordField stores it when the field
+  // keeps the value as it is. A record whose type converts, validates, watches or hides its
+  // fields (or lacks the field) takes the general store, and so does the statement in the next
+  // plan, so that such records don't bail at every run of the loop.
+  [[gnu::noinline]] Completion IntoRecord(Frame& f, const Value& object, Value value) const {
+    Value* item = nullptr;
+    try {
+      Record* record = AsRecord(object);
+      if (!record || record->Watchers() || record->Type().HasPrivate()) MetRecord(f, *S.Action);
+      const RecordType& type = record->Type();
+      const RecordPlan& plan = type.CurrentPlan();
+      const ExprPlan& target = *S.Action->A;
+      const std::size_t at = plan.PlaceOfKey(target.NameText.Object(), target.ItemHint);
+      if (at == plan.Count() || plan.IsComputed(at)) MetRecord(f, *S.Action);
+      if (op_ != BinOp::Unknown) {
+        value = Changed(f, op_, record->FindItemAt(at, plan.KeyAt(at)), value, node_, module_);
+      }
+      item = plan.PlaceFor(*record, type, at, value);
+      if (!item) MetRecord(f, *S.Action);
+    } catch (const Bail&) {
+      return f.Around(S, [&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
+    // Released after the store: freeing the old value may reach the record again.
+    const Value old = std::exchange(*item, std::move(value));
+    return Completion::Normal;
+  }
+
   Target target_;
   const OExpr* value_;
   BinOp op_;

@@ -581,15 +581,8 @@ bool Interpreter::StoreRecordField(Record& record, const ExprPlan& target, Value
                                    const EvalContext& context) {
   const RecordType& type = record.Type();
   const RecordPlan& plan = type.CurrentPlan();
-  const HeapObject* key = target.NameText.Object();
-  std::size_t at = target.ItemHint.load(std::memory_order_relaxed);
-  if (at >= plan.Count() || plan.KeyAt(at).Object() != key) {
-    at = 0;
-    while (at < plan.Count() && plan.KeyAt(at).Object() != key) ++at;
-    if (at == plan.Count()) return false;
-    target.ItemHint.store(static_cast<std::uint32_t>(at), std::memory_order_relaxed);
-  }
-  if (plan.IsComputed(at)) return false;
+  const std::size_t at = plan.PlaceOfKey(target.NameText.Object(), target.ItemHint);
+  if (at == plan.Count() || plan.IsComputed(at)) return false;
   if (!record.Watchers() && plan.PutAt(record, type, at, value)) return true;
   try {
     record.SetFieldAt(&Types(), at, value);

@@ -187,19 +187,24 @@ void RecordPlan::LearnType(Expect& planned, const TypeRef* declared, const Recor
 }
 
 bool RecordPlan::PutAt(Record& record, const RecordType& type, std::size_t i, Value& value) const {
-  if (!type.Validators.empty() || type.RecordKind) return false;
-  const Field& field = fields_[i];
-  // Every field store asks: the rule's answer from the value alone first, inline.
-  if (bool kept = false; KeptAtOnce(field, value, kept) ? !kept : !KeptBy(field, value, type)) {
-    return false;
-  }
-  // The entry under the plan's own key text is found by identity, without hashing the name; a
-  // shared record's store takes the lock through SetField.
-  Value* item = record.FindItemAt(i, field.Key);
+  Value* item = PlaceFor(record, type, i, value);
   if (!item) return false;
   // Released after the store: freeing the old value may reach this record again.
   const Value old = std::exchange(*item, std::move(value));
   return true;
+}
+
+Value* RecordPlan::PlaceFor(Record& record, const RecordType& type, std::size_t i,
+                            const Value& value) const {
+  if (!type.Validators.empty() || type.RecordKind) return nullptr;
+  const Field& field = fields_[i];
+  // Every field store asks: the rule's answer from the value alone first, inline.
+  if (bool kept = false; KeptAtOnce(field, value, kept) ? !kept : !KeptBy(field, value, type)) {
+    return nullptr;
+  }
+  // The entry under the plan's own key text is found by identity, without hashing the name; a
+  // shared record's store takes the lock through SetField.
+  return record.FindItemAt(i, field.Key);
 }
 
 bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type,

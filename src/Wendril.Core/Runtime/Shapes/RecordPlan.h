@@ -160,6 +160,20 @@ class RecordPlan {
   // validators or a data model, the field would not keep the value as it is, or the record is
   // shared or holds the entry elsewhere than at the plan's place under its key.
   bool PutAt(Record& record, const RecordType& type, std::size_t i, Value& value) const;
+  // PutAt's checks alone, for a store that counts its steps between them and the store: the
+  // item the value would replace, or null where PutAt would refuse it.
+  Value* PlaceFor(Record& record, const RecordType& type, std::size_t i, const Value& value) const;
+  // The place of the field whose key is the text object `key` (a name's text made at load is
+  // the plan's own), tried first at `hint`, where a site found it last, and left there; Count()
+  // when no field has it.
+  std::size_t PlaceOfKey(const HeapObject* key, std::atomic<std::uint32_t>& hint) const {
+    std::size_t at = hint.load(std::memory_order_relaxed);
+    if (at < Count() && KeyAt(at).Object() == key) return at;
+    at = 0;
+    while (at < Count() && KeyAt(at).Object() != key) ++at;
+    if (at < Count()) hint.store(static_cast<std::uint32_t>(at), std::memory_order_relaxed);
+    return at;
+  }
   // For a value stored into the field at `i` that KeepsAt refuses: true, with the mapper's new
   // list (or set) in `copy`, when it is a list (or set) of items each kept as they are; false
   // when the mapper must convert it.

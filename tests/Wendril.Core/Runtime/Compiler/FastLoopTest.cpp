@@ -203,11 +203,12 @@ const LoopCase kCases[] = {
      "fn f(p) {\n  for i in 0..4 { $p.x = $p.x + $i }\n  $p.y = $p.x\n  return $p\n}\n"
      "echo f({x: 1})\n",
      "", false, false},
-    {"member stores into a record, which converts and checks them",
+    {"member stores into a record: a number its field keeps, a text it refuses (which boxes "
+     "the store)",
      "type Point {\n  x: number = 0\n  y: number = 0\n}\nfn f(p) {\n"
      "  for i in 0..4 { $p.x = $p.x + $i }\n  return $p.x\n}\necho f(Point(x: 1))\n"
      "fn g(p) {\n  for i in 0..4 { $p.y = \"{$i}\" }\n  return $p.y\n}\necho g(Point(x: 1))\n",
-     "", true, false},
+     "", true, true},
     {"a map's field that turns into a text",
      "fn f(p) {\n  $s = 0\n  for i in 0..4 {\n    $s = $s + $p.x\n"
      "    if $i == 1 { $p.x = \"a\" }\n  }\n  return $s\n}\necho f({x: 1})\n",
