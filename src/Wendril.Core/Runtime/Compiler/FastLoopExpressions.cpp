@@ -12,6 +12,8 @@
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
@@ -656,7 +658,7 @@ class OMember final : public OExpr {
     const Value& target = f.Locals[guess_var_].O;
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
-    if (HasPrivateMembers(target)) Fail();
+    if (HasPrivateMembers(target)) Guard(f, target);
     return target.As<MapObject>()->Peek(key_, at);
   }
   [[gnu::always_inline]] const Value* Item(Frame& f, Value& scratch) const {
@@ -664,8 +666,7 @@ class OMember final : public OExpr {
     const Value& target = target_.Get(f, held);
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return Other(f, target, scratch);
-    // Private members are checked by the general read, against the scope's this.
-    if (HasPrivateMembers(target)) Fail();
+    if (HasPrivateMembers(target)) Guard(f, target);
     const auto* map = target.As<MapObject>();
     // Both places were guessed already when a local holds the map; a search that finds the name
     // elsewhere keeps the last place as the one before.
@@ -687,6 +688,16 @@ class OMember final : public OExpr {
       return &scratch;
     }
     return item;
+  }
+
+  // A record of a type with a private member: its public fields are read here, the rest by the
+  // general read, which guards them against the scope's this (and so does the statement in the
+  // next plan, so that a loop in the type's own method doesn't bail at every run).
+  [[gnu::noinline]] void Guard(Frame& f, const Value& target) const {
+    if (!key_) Fail();
+    const RecordPlan& plan = static_cast<const Record*>(target.Object())->Type().CurrentPlan();
+    const std::size_t at = plan.PlaceOfKey(key_, field_hint_);
+    if (at == plan.Count() || plan.DefinitionAt(at).Private) MetRecord(f, node_);
   }
 
   // A date's field as the core reads it, or a native value's (1h.seconds): the interpreter's
@@ -714,6 +725,8 @@ class OMember final : public OExpr {
   // Where the name was last found, and where before that (a site reading maps or records of
   // two shapes in turn).
   SitePlaces places_;
+  // Where the type's plan last held the field, for a record of a type with a private member.
+  mutable std::atomic<std::uint32_t> field_hint_{0};
 };
 
 // A text of literal parts and values: texts, numbers, truth values and null
