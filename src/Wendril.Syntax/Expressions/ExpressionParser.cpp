@@ -64,6 +64,19 @@ ExprPtr OnThis(ExprPtr node, ExprPtr self, NodeArena& arena) {
 }  // namespace
 
 NodePtr ParserCore::ParseRootExpression() {
+  // A root that is one variable alone, as a loop's list or a filled-in value most often is,
+  // is read without climbing every operator level to find that nothing joins it: the same
+  // node, tokens and state the climb leaves.
+  if (const Token& first = Peek();
+      first.Kind == TokenKind::Variable && !first.Advice() && nesting_ < kMaxNesting) {
+    const Token& next = PeekAhead(1);
+    if (next.Kind == TokenKind::EndOfInput || IsPunct(next, u"}")) {
+      const Token& variable = Advance();
+      auto node = Make<VariableNode>(variable.Span);
+      node->Name = Keep(variable);
+      return node;
+    }
+  }
   NodePtr node = ParseExpression();
   const Token& token = Peek();
   if (!IsAssignment(token)) return node;
