@@ -745,8 +745,8 @@ class NumberBinaryExpr final : public Expr {
     if (Op == BinOp::Add && node.AssignsBack && level) back_ = level->Candidates(node.A->Name);
     if (Op == BinOp::Add) entry_.Plan(node, level);
     // The operator's own errors (a division by zero, an operand no arithmetic takes) end as
-    // completions through Finish.
-    finishes_ = kRaises;
+    // completions through Finish; a comparison's, over an operand whose own do.
+    finishes_ = kRaises || left->Finishes() || right->Finishes();
   }
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override { return Compute<false>(env); }
@@ -757,6 +757,7 @@ class NumberBinaryExpr final : public Expr {
       out = Compute<true>(env);
       return out.IsUnset() ? Completion::Error : Completion::Normal;
     } else {
+      if (finishes_) return Over(env, out);
       out = Eval(env);
       return Completion::Normal;
     }
@@ -788,6 +789,24 @@ class NumberBinaryExpr final : public Expr {
     }
     return Apply<Raising>(env, left, right_->Eval(env));
   }
+  // A comparison over operands taken through Finish, in Compute's order: Error when one ended
+  // in an error completion.
+  [[gnu::noinline]] Completion Over(Env& env, Value& out) const {
+    Count();
+    Value left;
+    if (left_->Finish(env, left) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    if (constant_) {
+      right_->Count();
+      out = Apply<false>(env, left, right_constant_);
+      return Completion::Normal;
+    }
+    Value right;
+    if (right_->Finish(env, right) == Completion::Error) [[unlikely]]
+      return Completion::Error;
+    out = Apply<false>(env, left, right);
+    return Completion::Normal;
+  }
   [[gnu::cold, gnu::noinline]] Value DividedByZero() const {
     WendrilException error = blocks_.Owner().DivisionByZero(node_, blocks_.Context());
     Placement::Raise(error, blocks_.From(), node_.Offset);
@@ -795,7 +814,7 @@ class NumberBinaryExpr final : public Expr {
   }
   // `left` is the operand's value, or a slot's own that is a number.
   template <bool Raising>
-  Value Apply(Env& env, const Value& left, const Value& right) const {
+  [[gnu::always_inline]] Value Apply(Env& env, const Value& left, const Value& right) const {
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
       if (PlainNumbers::Binary<Op>(left.AsNumber(), right.AsNumber(), out)) return out;

@@ -128,11 +128,26 @@ class Block {
   std::vector<const Statement*> statements_;
 };
 
+// The truth of an if's or a while's test, built before its body. `Finishes`: its value may end
+// in an error completion (Expr::Finishes: a callee's, an operator's or a member read's own), so
+// it is taken through Finish and that completion left in `flow`.
+template <bool Finishes>
+[[gnu::always_inline]] inline bool Holds(const Expr* test, Env& env, Completion& flow) {
+  if (!test) return false;
+  if constexpr (!Finishes) return Truth(test->Eval(env));
+  Value value;
+  if (test->Finish(env, value) == Completion::Error) [[unlikely]] {
+    flow = Completion::Error;
+    return false;
+  }
+  return Truth(value);
+}
+
+template <bool Finishes>
 struct IfBody {
-  IfBody(FastBlocks& blocks, const ElementPlan& element, Lex* level, const Statement* misplaced)
-      : test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
-        body(blocks, element, level),
-        misplaced(misplaced) {}
+  IfBody(FastBlocks& blocks, const ElementPlan& element, Lex* level, const Statement* misplaced,
+         const Expr* test)
+      : test(test), body(blocks, element, level), misplaced(misplaced) {}
   // An elif may end without its test.
   const Expr* Lead() const { return misplaced ? nullptr : test; }
   ElementResult Do(Env& env, ElementResult previous) const {
@@ -141,8 +156,8 @@ struct IfBody {
       if (!previous.Chain) return misplaced->Run(env, previous);
       if (previous.Taken) return {1, 1, Completion::Normal};
     }
-    const bool taken = test && Truth(test->Eval(env));
     Completion flow = Completion::Normal;
+    const bool taken = Holds<Finishes>(test, env, flow);
     if (taken) flow = body.Run(env);
     return {1, static_cast<std::uint8_t>(taken), flow};
   }
@@ -164,10 +179,11 @@ struct ElseBody {
   const Statement* misplaced;
 };
 
+template <bool Finishes>
 struct WhileBody {
-  WhileBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+  WhileBody(FastBlocks& blocks, const ElementPlan& element, Lex* level, const Expr* test)
       : owner(blocks.Owner()),
-        test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
+        test(test),
         body(blocks, element, level),
         fast(level ? FastLoop::Make(blocks, element, level) : nullptr) {}
   // Its test runs again each turn.
@@ -177,7 +193,7 @@ struct WhileBody {
     if (fast && fast->RunWhile(env, passed)) return {0, 0, passed};
     while (true) {
       // The test counts its steps, as the interpreter's evaluation of it does.
-      if (!(test && Truth(test->Eval(env)))) break;
+      if (!Holds<Finishes>(test, env, passed)) break;
       if (Ends(body.RunTurn(env), passed)) break;
     }
     return {0, 0, passed};
@@ -521,16 +537,24 @@ const Statement* FastBlocks::CompileStatement(const ElementPlan& element, Lex* l
     } else if (name == u"let" || name == u"set") {
       out = element.Attribute(u"name") ? LetOrSet(element, level, name == u"let")
                                        : Statements(element, level, name == u"let");
-    } else if (name == u"if") {
-      out = Make<Guarded<IfBody>>(*this, element, *this, element, level, nullptr);
-    } else if (name == u"elif") {
-      out =
-          Make<Guarded<IfBody>>(*this, element, *this, element, level, Interpreted(element, level));
+    } else if (name == u"if" || name == u"elif") {
+      const Statement* misplaced = name == u"elif" ? Interpreted(element, level) : nullptr;
+      const Expr* test = element.Test ? Attribute(element.Test, level) : nullptr;
+      if (test && test->Finishes()) {
+        out = Make<Guarded<IfBody<true>>>(*this, element, *this, element, level, misplaced, test);
+      } else {
+        out = Make<Guarded<IfBody<false>>>(*this, element, *this, element, level, misplaced, test);
+      }
     } else if (name == u"else") {
       out = Make<Guarded<ElseBody>>(*this, element, *this, element, level,
                                     Interpreted(element, level));
     } else if (name == u"while") {
-      out = Make<Guarded<WhileBody>>(*this, element, *this, element, level);
+      const Expr* test = element.Test ? Attribute(element.Test, level) : nullptr;
+      if (test && test->Finishes()) {
+        out = Make<Guarded<WhileBody<true>>>(*this, element, *this, element, level, test);
+      } else {
+        out = Make<Guarded<WhileBody<false>>>(*this, element, *this, element, level, test);
+      }
     } else if (name == u"for") {
       if (level) {
         out = Make<Guarded<ForBody>>(*this, element, *this, element, level);

@@ -326,6 +326,19 @@ class ArithmeticExpr final : public TreeExpr {
   bool Num(Env& env, double& number, Value& value) const override {
     return Compute<false>(env, number, value);
   }
+  // As Num, the operator's own error, and one an operand threw placed, ending as a completion.
+  bool NumFinish(Env& env, double& number, Value& value) const override {
+    if (calls_) return TreeExpr::NumFinish(env, number, value);
+    try {
+      return Compute<true>(env, number, value);
+    } catch (WendrilException& error) {
+      // One an operand left unplaced (a limit at its step) is placed by the statement.
+      if (!error.HasLocation()) throw;
+      TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
+      value = Value::Unset();
+      return false;
+    }
+  }
   bool Test(Env& env) const override {
     double number;
     Value value;
@@ -504,9 +517,10 @@ class CompareExpr final : public TreeExpr {
   CompareExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
               const TreeExpr* right)
       : blocks_(blocks), node_(node), left_(left), right_(right) {
-    // Over an operand that calls, the callee's error completion ends this node's through Finish.
+    // Over an operand that calls, the callee's error completion ends this node's through Finish;
+    // so does an operand's own error (NumFinish) over one that Finishes.
     calls_ = left->Calls() || right->Calls();
-    finishes_ = calls_;
+    finishes_ = calls_ || left->Finishes() || right->Finishes();
     // A variable or a constant on each side is looked at where it is held: reading the right
     // one changes nothing, so the left one's place stays as it was.
     auto read = [](const TreeExpr* side) {
@@ -533,11 +547,38 @@ class CompareExpr final : public TreeExpr {
     return General(na, a, std::move(va), nb, b, std::move(vb));
   }
   Completion Finish(Env& env, Value& out) const override {
-    if (!calls_) {
+    if (calls_) return Operands(env, out);
+    if (!finishes_) {
       out = Eval(env);
       return Completion::Normal;
     }
-    return Operands(env, out);
+    Count();
+    Taken operands;
+    if (!Take(env, operands)) [[unlikely]]
+      return Completion::Error;
+    if (operands.na && operands.nb) {
+      out = Value::Boolean(Compared<Op>(operands.a, operands.b));
+    } else {
+      out = General(operands.na, operands.a, std::move(operands.va), operands.nb, operands.b,
+                    std::move(operands.vb));
+    }
+    return Completion::Normal;
+  }
+  // As Test, the operands' own errors ending as completions.
+  bool Decide(Env& env, bool& truth) const override {
+    if (calls_) return TreeExpr::Decide(env, truth);
+    Count();
+    Taken operands;
+    if (!Take(env, operands)) [[unlikely]]
+      return false;
+    if (operands.na && operands.nb) {
+      truth = Compared<Op>(operands.a, operands.b);
+      return true;
+    }
+    const Value result = General(operands.na, operands.a, std::move(operands.va), operands.nb,
+                                 operands.b, std::move(operands.vb));
+    truth = result.IsBool() ? result.AsBool() : Values::Truthy(result);
+    return true;
   }
   bool Test(Env& env) const override {
     Count();
@@ -563,6 +604,20 @@ class CompareExpr final : public TreeExpr {
   }
 
  private:
+  // The operands as Num gives them, for Decide and Finish.
+  struct Taken {
+    double a, b;
+    Value va, vb;
+    bool na, nb;
+  };
+  // The operands through NumFinish: false when one ended in an error completion.
+  [[gnu::always_inline]] bool Take(Env& env, Taken& operands) const {
+    operands.na = left_->NumFinish(env, operands.a, operands.va);
+    if (!operands.na && operands.va.IsUnset()) [[unlikely]]
+      return false;
+    operands.nb = right_->NumFinish(env, operands.b, operands.vb);
+    return operands.nb || !operands.vb.IsUnset();
+  }
   // Eval over operands taken through Finish: Error when one ended in an error completion.
   [[gnu::noinline]] Completion Operands(Env& env, Value& out) const {
     Count();

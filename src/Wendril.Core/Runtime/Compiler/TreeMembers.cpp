@@ -85,6 +85,25 @@ class MemberRead final : public TreeExpr {
     }
     return Peeked(env, number, value);
   }
+  // As Num, the read's own error ending as a completion (Finished).
+  bool NumFinish(Env& env, double& number, Value& value) const override {
+    if (calls_) return TreeExpr::NumFinish(env, number, value);
+    Count();
+    const Value* cell = Cell(env);
+    if (cell != nullptr) {
+      if (const Value* item = Placed(*cell)) return Give(*item, number, value);
+    }
+    Value held;
+    const Value& target = cell != nullptr ? *cell : target_->Peek(env, held);
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) return Give(*item, number, value);
+    Value out;
+    if (Finished(Value(target), env, out) == Completion::Error) [[unlikely]] {
+      value = Value::Unset();
+      return false;
+    }
+    return Give(out, number, value);
+  }
 
  private:
   [[gnu::always_inline]] Value Read(Env& env) const {

@@ -75,17 +75,18 @@ class Guarded final : public TreeStatement {
   StepCount steps_;
 };
 
-// The test of an if or a while, built before its body. `Calls`: it calls (TreeExpr::Calls), so it
-// is taken through Finish and a callee's error completion ends the statement's.
+// The test of an if or a while, built before its body. `Finishes`: it may end in an error
+// completion (TreeExpr::Finishes: a callee's, or an operator's or a member read's own), so it is
+// taken through Decide and that completion ends the statement's.
 const TreeExpr* TestOf(Tree& tree, const ElementPlan& element, Lex& level) {
   return element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr;
 }
-template <bool Calls>
+template <bool Finishes>
 [[gnu::always_inline]] inline bool Holds(const TreeExpr* test, Env& env, Completion& flow) {
   if (!test) return false;
-  if constexpr (Calls) {
+  if constexpr (Finishes) {
     bool truth = false;
-    if (!TreeCompile::Tested(*test, env, truth)) [[unlikely]]
+    if (!test->Decide(env, truth)) [[unlikely]]
       flow = Completion::Error;
     return truth;
   } else {
@@ -93,7 +94,7 @@ template <bool Calls>
   }
 }
 
-template <bool Calls>
+template <bool Finishes>
 struct IfBody {
   IfBody(Tree& tree, const ElementPlan& element, Lex& level, const Statement* misplaced,
          const TreeExpr* test)
@@ -113,7 +114,7 @@ struct IfBody {
       }
     }
     Completion flow = Completion::Normal;
-    const bool taken = Holds<Calls>(test, env, flow);
+    const bool taken = Holds<Finishes>(test, env, flow);
     if (taken) flow = body.Run(env);
     chain = {1, static_cast<std::uint8_t>(taken), flow};
     return flow;
@@ -144,7 +145,7 @@ struct ElseBody {
   const Statement* misplaced;
 };
 
-template <bool Calls>
+template <bool Finishes>
 struct WhileBody {
   WhileBody(Tree& tree, const ElementPlan& element, Lex& level, const TreeExpr* test)
       : owner(tree.Blocks().Owner()),
@@ -156,7 +157,7 @@ struct WhileBody {
     Completion passed = Completion::Normal;
     while (true) {
       // The test counts its own steps, as the interpreter's evaluation of it does.
-      if (!Holds<Calls>(test, env, passed)) break;
+      if (!Holds<Finishes>(test, env, passed)) break;
       if (Ends(body.Run(env), passed)) break;
     }
     chain = {0, 0, passed};
@@ -328,20 +329,28 @@ struct IfReturnBody {
   // Its shortcut counts the test itself.
   const Expr* Lead() const { return nullptr; }
   Completion Do(Env& env, ElementResult& chain) const {
-    if (!Taken(env)) {
+    bool taken;
+    if (!Taken(env, taken)) [[unlikely]] {
+      chain = {1, 0, Completion::Error};
+      return Completion::Error;
+    }
+    if (!taken) {
       chain = {1, 0, Completion::Normal};
       return Completion::Normal;
     }
     return Leave(env, chain);
   }
-  bool Taken(Env& env) const {
-    bool taken;
+  // The test's truth in `taken`: false when the test ended in an error completion (one that
+  // Finishes, taken through Decide), the error waiting.
+  bool Taken(Env& env, bool& taken) const {
     // The shortcut counts the test's three steps ($name, the constant, the comparison) in one;
     // when a check is due among them the test counts them node by node.
-    if (fast.Slot < 0 || !fast.Holds(env.Slots, taken) || !blocks.Owner().StepsClear(3)) {
-      taken = test->Test(env);
+    if (fast.Slot >= 0 && fast.Holds(env.Slots, taken) && blocks.Owner().StepsClear(3)) {
+      return true;
     }
-    return taken;
+    if (test->Finishes()) return test->Decide(env, taken);
+    taken = test->Test(env);
+    return true;
   }
   // The return, once the test held.
   Completion Leave(Env& env, ElementResult& chain) const {
@@ -398,7 +407,8 @@ class ReturnChain final : public TreeStatement {
       if (body.fast.Slot < 0 || !body.fast.Holds(env.Slots, taken) || !owner.StepsClear(4)) {
         owner.Step();
         try {
-          taken = body.Taken(env);
+          if (!body.Taken(env, taken)) [[unlikely]]
+            return Completion::Error;
         } catch (WendrilException& error) {
           Placement::Element(error, blocks_.From(), guard.Element.Offset);
           return TreeCompile::Raise(error);
@@ -934,12 +944,12 @@ const TreeStatement* Make(FastBlocks& blocks, Args&&... args) {
   return blocks.Make<Made>(blocks, std::forward<Args>(args)...);
 }
 
-// An if or an elif, its test taken through Finish when it calls.
+// An if or an elif, its test taken through Decide when it may end in an error completion.
 const TreeStatement* If(Tree& tree, const ElementPlan& element, Lex& level,
                         const Statement* misplaced) {
   FastBlocks& blocks = tree.Blocks();
   const TreeExpr* test = TestOf(tree, element, level);
-  if (test && test->Calls()) {
+  if (test && test->Finishes()) {
     return Make<Guarded<IfBody<true>>>(blocks, element, tree, element, level, misplaced, test);
   }
   return Make<Guarded<IfBody<false>>>(blocks, element, tree, element, level, misplaced, test);
@@ -972,7 +982,7 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
     ++tree.Loops;
     const TreeExpr* test = TestOf(tree, element, level);
     const TreeStatement* out =
-        test && test->Calls()
+        test && test->Finishes()
             ? Make<Guarded<WhileBody<true>>>(blocks, element, tree, element, level, test)
             : Make<Guarded<WhileBody<false>>>(blocks, element, tree, element, level, test);
     --tree.Loops;

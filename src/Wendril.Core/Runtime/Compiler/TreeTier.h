@@ -66,6 +66,20 @@ class TreeExpr : public Expr {
     Value value = Eval(env);
     return value.IsBool() ? value.AsBool() : Values::Truthy(value);
   }
+  // As Test, for a test that Finishes: false when it ended in an error completion, the error
+  // waiting; else true, with the truth in `truth`.
+  virtual bool Decide(Env& env, bool& truth) const;
+  // As Num, for a node over this one that takes its own error as a completion (Decide): false
+  // with `value` unset when this node ended in an error completion, the error waiting.
+  virtual bool NumFinish(Env& env, double& number, Value& value) const {
+    if (Finish(env, value) == Completion::Error) [[unlikely]] {
+      value = Value::Unset();
+      return false;
+    }
+    if (!value.IsNumber()) return false;
+    number = value.AsNumber();
+    return true;
+  }
   // The result in place, for a reader that looks at it before anything else runs (a member
   // read): a slot's own value, no copy; else `Eval`'s, held in `scratch`. Counts as `Eval`.
   virtual const Value& Peek(Env& env, Value& scratch) const {
@@ -141,7 +155,7 @@ WendrilException Raised();
     RaiseOn();
   return flow;
 }
-// A test whose node Calls(), taken through Finish: false with the error completion waiting;
+// A test whose node Finishes(), taken through Finish: false with the error completion waiting;
 // else true, with the truth Test would give in `truth`.
 inline bool Tested(const TreeExpr& test, Env& env, bool& truth) {
   Value value;
@@ -151,6 +165,10 @@ inline bool Tested(const TreeExpr& test, Env& env, bool& truth) {
   return true;
 }
 }  // namespace TreeCompile
+
+inline bool TreeExpr::Decide(Env& env, bool& truth) const {
+  return TreeCompile::Tested(*this, env, truth);
+}
 
 [[gnu::always_inline]] inline Completion RunTree(const TreeList& statements, Env& env) {
   ElementResult chain;

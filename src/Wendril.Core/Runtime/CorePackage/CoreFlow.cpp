@@ -552,6 +552,8 @@ ElementResult Try(ElementRun& run) {
     }
     return false;
   };
+  // Whether the body's error came thrown, so that a clause already ran for it.
+  bool thrown = false;
   // An error raised by a when or a clause still runs finally.
   try {
     // A body that declares nothing runs in the scope around it.
@@ -562,6 +564,7 @@ ElementResult Try(ElementRun& run) {
       flow = run.Owner.RunNodes(body, run.In, run.From);
     }
   } catch (WendrilException& error) {
+    thrown = true;
     try {
       if (!handled(error)) pending = std::current_exception();
     } catch (...) {
@@ -570,7 +573,7 @@ ElementResult Try(ElementRun& run) {
   } catch (...) {
     pending = std::current_exception();
   }
-  if (flow == Completion::Error) [[unlikely]] {
+  if (flow == Completion::Error && !thrown) [[unlikely]] {
     WendrilException error = RunState::TakeRaised();
     flow = Completion::Normal;
     try {
@@ -578,6 +581,11 @@ ElementResult Try(ElementRun& run) {
     } catch (...) {
       pending = std::current_exception();
     }
+  }
+  // A clause that raised (a bare throw, a new error) passes its error on, after finally.
+  if (flow == Completion::Error) [[unlikely]] {
+    passing = RunState::TakeRaised();
+    flow = Completion::Normal;
   }
   if (finally) {
     ScopeRef scope = Scope::Child(&run.In);

@@ -85,7 +85,7 @@ bool CatchClauses::Handle(Interpreter& interpreter, const ElementPlan& clause, S
     }
   }
   const ErrorTypes::Handled handled = ErrorTypes::Handle(error);
-  flow = interpreter.ExecuteNodes(clause.Children, *inner, module);
+  flow = interpreter.RunNodes(clause.Children, *inner, module);
   return true;
 }
 
@@ -94,6 +94,9 @@ CatchOutcome CatchClauses::HandleDeclaration(Interpreter& interpreter, const Ele
                                              const WendrilException& error, Value& result) {
   Completion flow = Completion::Normal;
   if (!Handle(interpreter, clause, scope, module, error, flow)) return CatchOutcome::NoMatch;
+  // What the clause raised goes on in place of the error it took.
+  if (flow == Completion::Error) [[unlikely]]
+    Interpreter::RaiseOn();
   if (flow != Completion::Return) return CatchOutcome::Rethrow;
   // Moving leaves the thread's slot empty for the next return.
   Value returned = std::move(RunState::Current().Returned);

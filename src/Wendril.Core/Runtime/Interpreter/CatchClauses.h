@@ -39,8 +39,9 @@ struct CatchClauses {
   // The name the clause binds the error to: its `as` without the `$`, else `err`.
   static NameId BoundName(const ElementPlan& clause);
   // Runs the clause when it takes the error (its types and its when condition): true, with
-  // `flow` saying how its statements ended. The error is the thread's handled one meanwhile, so
-  // a bare throw inside raises it again.
+  // `flow` saying how its statements ended (an error completion, its error waiting, when they
+  // raised one). The error is the thread's handled one meanwhile, so a bare throw inside raises
+  // it again.
   static bool Handle(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
                      Module& module, const WendrilException& error, Completion& flow);
   // A handler of a function or a type: `result` holds what it returned.

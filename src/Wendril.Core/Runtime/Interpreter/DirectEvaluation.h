@@ -75,19 +75,36 @@ namespace Wendril::Core {
   return Completion::Normal;
 }
 
-// A comparison rooting a number tree decides here, its steps counted as Truth counts them;
-// anything else goes to Truth.
-[[gnu::always_inline]] inline bool Interpreter::TruthDirect(const ExprPlan& node, Scope& scope,
-                                                            const EvalContext& context) {
+// A comparison rooting a number tree decides here, its steps counted as Truth counts them, the
+// truth in `taken`; false, nothing counted, when the general path must decide.
+[[gnu::always_inline]] inline bool Interpreter::NumberTruth(const ExprPlan& node, Scope& scope,
+                                                            bool& taken) {
   if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && IsComparison(node.Binary) &&
       StepsClear(node.NumberNodes)) {
     double a, b;
     if (NumberTrees::Operand(*node.A, scope, a) && NumberTrees::Operand(*node.B, scope, b)) {
-      return PlainNumbers::Compared(node.Binary, a, b);
+      taken = PlainNumbers::Compared(node.Binary, a, b);
+      return true;
     }
     TakeBackSteps(node.NumberNodes);
   }
+  return false;
+}
+
+// A comparison rooting a number tree decides here; anything else goes to Truth.
+[[gnu::always_inline]] inline bool Interpreter::TruthDirect(const ExprPlan& node, Scope& scope,
+                                                            const EvalContext& context) {
+  bool taken;
+  if (NumberTruth(node, scope, taken)) return taken;
   return Truth(node, scope, context);
+}
+
+[[gnu::always_inline]] inline Completion Interpreter::TruthFinishing(const ExprPlan& node,
+                                                                     Scope& scope,
+                                                                     const EvalContext& context,
+                                                                     bool& taken) {
+  if (NumberTruth(node, scope, taken)) return Completion::Normal;
+  return CompareFinishing(node, scope, context, taken);
 }
 
 }  // namespace Wendril::Core

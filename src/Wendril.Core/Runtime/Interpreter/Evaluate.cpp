@@ -237,8 +237,55 @@ bool Interpreter::Compare(const ExprPlan& node, Scope& scope, const EvalContext&
   } catch (...) {
     Relocate(node, context);
   }
-  const Value& left = *operands[0];
-  const Value& right = *operands[1];
+  return Compared(node, *operands[0], *operands[1], left_held, right_held, context);
+}
+
+Completion Interpreter::CompareFinishing(const ExprPlan& node, Scope& scope,
+                                         const EvalContext& context, bool& taken) {
+  if (!(node.Op == ExprOp::Binary && IsComparison(node.Binary) &&
+        (OperandFinishes(*node.A) || OperandFinishes(*node.B)))) {
+    taken = Truth(node, scope, context);
+    return Completion::Normal;
+  }
+  // Truth's comparison, as far as Compare.
+  Step();
+  if (node.NumberNodes != 0 && StepsClear(node.NumberNodes - 1)) {
+    double a, b;
+    if (NumberTrees::Operand(*node.A, scope, a) && NumberTrees::Operand(*node.B, scope, b)) {
+      taken = PlainNumbers::Compared(node.Binary, a, b);
+      return Completion::Normal;
+    }
+    TakeBackSteps(node.NumberNodes - 1);
+  }
+  // Compare's operands, those that may end in their own error completion through FinishDirect,
+  // which counts and places them as Evaluate and Operand do.
+  Value left_held, right_held;
+  const Value* operands[2];
+  try {
+    if (OperandFinishes(*node.A)) {
+      if (FinishDirect(*node.A, scope, context, left_held) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+      operands[0] = &left_held;
+    } else {
+      operands[0] = IsLeaf(*node.B) ? &Operand(*node.A, scope, context, left_held)
+                                    : &(left_held = Evaluate(*node.A, scope, context));
+    }
+    if (OperandFinishes(*node.B)) {
+      if (FinishDirect(*node.B, scope, context, right_held) == Completion::Error) [[unlikely]]
+        return Completion::Error;
+      operands[1] = &right_held;
+    } else {
+      operands[1] = &Operand(*node.B, scope, context, right_held);
+    }
+  } catch (...) {
+    Relocate(node, context);
+  }
+  taken = Compared(node, *operands[0], *operands[1], left_held, right_held, context);
+  return Completion::Normal;
+}
+
+bool Interpreter::Compared(const ExprPlan& node, const Value& left, const Value& right,
+                           Value& left_held, Value& right_held, const EvalContext& context) {
   if (left.IsNumber() && right.IsNumber()) {
     return PlainNumbers::Compared(node.Binary, left.AsNumber(), right.AsNumber());
   }

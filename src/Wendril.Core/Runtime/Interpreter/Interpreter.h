@@ -369,6 +369,12 @@ class Interpreter {
   // Truth for a comparison of two number trees without entering it, for an if's test
   // (NumberTrees.h).
   bool TruthDirect(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // TruthDirect's number tree alone: false, nothing counted, when it can't decide.
+  bool NumberTruth(const ExprPlan& node, Scope& scope, bool& taken);
+  // TruthDirect for an if's test, the truth in `taken`: a comparison over an operator or a member
+  // read gives their own errors as error completions (FinishDirect), left waiting.
+  Completion TruthFinishing(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                            bool& taken);
   // With `failed`, an operand no arithmetic takes and a division by zero (the operator's own
   // errors, which most caught ones are) are made there without the throw, unplaced, and the
   // result is unset; every other error is thrown as without it.
@@ -960,6 +966,18 @@ class Interpreter {
   // Truth's comparison whose step it counted, node by node: out of line, so that Truth's own
   // frame stays small.
   [[gnu::noinline]] bool Compare(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // Compare's operands and decision, for Truth's comparison and CompareFinishing.
+  bool Compared(const ExprPlan& node, const Value& left, const Value& right, Value& left_held,
+                Value& right_held, const EvalContext& context);
+  // An operand that FinishDirect may end in its own error completion.
+  static bool OperandFinishes(const ExprPlan& node) {
+    return node.Op == ExprOp::Member || (node.Op == ExprOp::Binary && IsArithmetic(node.Binary));
+  }
+  // TruthFinishing past its number tree: Truth, whose comparison (its step, its number tree,
+  // Compare) over operands OperandFinishes takes them through FinishDirect: Error when one ended
+  // in an error completion.
+  [[gnu::noinline]] Completion CompareFinishing(const ExprPlan& node, Scope& scope,
+                                                const EvalContext& context, bool& taken);
   // Runs a function's body; its own catch clauses, if any, take what it throws, and a
   // declared result checks the value.
   Value RunBody(UserFunction& function, Scope& frame);

@@ -297,7 +297,10 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
       const EvalContext context{&module};
       switch (element.Direct) {
         case DirectStatement::If: {
-          const bool taken = TruthDirect(*element.Test->Expression, scope, context);
+          bool taken;
+          if (TruthFinishing(*element.Test->Expression, scope, context, taken) == Completion::Error)
+              [[unlikely]]
+            return Completion::Error;
           Completion flow = Completion::Normal;
           if (taken) {
             // A block that declares nothing runs in the scope around it.
@@ -447,7 +450,10 @@ ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, 
     const EvalContext context{&module};
     switch (element.Direct) {
       case DirectStatement::If: {
-        const bool taken = TruthDirect(*element.Test->Expression, scope, context);
+        bool taken;
+        if (TruthFinishing(*element.Test->Expression, scope, context, taken) == Completion::Error)
+            [[unlikely]]
+          return {0, 0, Completion::Error};
         Completion flow = Completion::Normal;
         if (taken) {
           // A block that declares nothing runs in the scope around it.
