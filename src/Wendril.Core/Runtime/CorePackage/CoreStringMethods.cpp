@@ -457,6 +457,14 @@ Value ToNumberWith(const Value& receiver, CallContext& context, bool whole) {
   std::u16string_view text = View(receiver);
   while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  // Digits alone (a count or an id read from a line) are their value at once: below 10^15 every
+  // step of the sum is exact, and no big whole number is that short.
+  if (!text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+    double number = 0;
+    for (const char16_t c : text) number = number * 10 + (c - u'0');
+    return Value::Number(number);
+  }
   Value big;
   if (WholeNumbers::TryParseBig(text, big)) return big;
   double number;
