@@ -235,6 +235,14 @@ Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope
       const ExprPlan& target = *statement->A;
       // A variable already visible and plain takes the value in place.
       if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
+        // A local's first store: its hint names this scope's next slot, where the last run
+        // declared it, and no scope has the name's bit, so it is declared without a lookup.
+        const bool code = context.From->IsCode;
+        if (target.SlotHint.load(std::memory_order_relaxed) == scope.OwnCount() && code &&
+            scope.HeldNowhere(target.Name) && !scope.IsShared()) {
+          scope.DeclareFresh(target.Name, std::move(value));
+          continue;
+        }
         bool plain = false;
         if (Value* slot = scope.SlotHinted(target.Name, target.SlotHint, plain)) {
           if (plain) {
@@ -251,8 +259,10 @@ Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope
           }
           AssignValue(target, std::move(value), scope, context, false);
           continue;
-        } else if (context.From->IsCode && !scope.IsShared()) {
-          // No scope holds the name (one walk said so): the code form declares it here.
+        } else if (code && !scope.IsShared()) {
+          // No scope holds the name (one walk said so): the code form declares it here, and
+          // the hint names its slot for the next run's first store and for this run's stores.
+          target.SlotHint.store(scope.OwnCount(), std::memory_order_relaxed);
           scope.DeclareFresh(target.Name, std::move(value));
           continue;
         }
