@@ -1868,10 +1868,17 @@ class Analyzer {
   // Whether the checks of a value's tree only report and note references, leaving inference
   // as it was: a gathering run, which keeps neither, may pass over them.
   static bool ChecksKeepInference(Syntax::ExprPtr node, int depth = 0);
+  // Whether a gathering run may pass over a region's checks at all: outside a partial page,
+  // an expression region with no syntax error to report.
+  bool GathersWithoutChecks(const ExpressionRegion& region) const;
   // Whether a gathering run may declare a statement block's assignments without walking
   // their checks: each statement assigns to a $variable a value whose checks keep
-  // inference, outside a try and a partial page, with no syntax error to report.
+  // inference, outside a try.
   bool DeclaresWithoutChecks(const ExpressionRegion& region) const;
+  // Whether a gathering run may leave an expression region's checks unwalked: each root's
+  // checks keep inference, or it calls a function of the script's own (whose checks only
+  // report) with arguments whose checks keep inference.
+  bool LeavesChecksUnwalked(const ExpressionRegion& region) const;
   // Whether a text holds any of a few units (a literal's), each unit of the text compared
   // in line: the standard find_first_of looks every unit up in the set by a call.
   template <std::size_t N>

@@ -166,11 +166,14 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
   return region;
 }
 
-bool Analyzer::DeclaresWithoutChecks(const ExpressionRegion& region) const {
+bool Analyzer::GathersWithoutChecks(const ExpressionRegion& region) const {
   // A partial page's reads may declare its inputs as they are checked.
-  if (reports_ || (kind_ != 0 && analysis_->IsPartial) || !region.Parse->Errors.empty()) {
-    return false;
-  }
+  return !reports_ && !(kind_ != 0 && analysis_->IsPartial) &&
+         region.Kind != RegionKind::Template && !region.Template && region.Parse->Errors.empty();
+}
+
+bool Analyzer::DeclaresWithoutChecks(const ExpressionRegion& region) const {
+  if (!GathersWithoutChecks(region)) return false;
   for (ExprPtr root : region.Parse->Nodes) {
     const auto* assignment = root ? root->As<AssignmentNode>() : nullptr;
     if (!assignment || !assignment->Target || !assignment->Target->Is<VariableNode>() ||
@@ -180,6 +183,23 @@ bool Analyzer::DeclaresWithoutChecks(const ExpressionRegion& region) const {
   }
   // Inside a try the declarations read the faults as handled, which the checks' walk sets.
   return !InsideTry(region.Element);
+}
+
+bool Analyzer::LeavesChecksUnwalked(const ExpressionRegion& region) const {
+  if (!GathersWithoutChecks(region) || !region.Scope) return false;
+  for (ExprPtr root : region.Parse->Nodes) {
+    if (ChecksKeepInference(root)) continue;
+    // The command's checks look the name up where its call's walk does.
+    const auto* call = root ? root->As<CommandCallNode>() : nullptr;
+    if (!call || !call->ArgumentList || call->Name.empty()) return false;
+    const Symbol* function =
+        region.Scope->Lookup(call->Name, region.ToSource(call->NameSpan).Start + 1, true);
+    if (!function || function->Kind != SymbolKind::Function) return false;
+    for (const ArgumentNode* argument : call->ArgumentList->Items) {
+      if (!ChecksKeepInference(argument->Value)) return false;
+    }
+  }
+  return true;
 }
 
 bool Analyzer::CheckHandlerValue(const VariableNode& variable, const ExpressionRegion& region,

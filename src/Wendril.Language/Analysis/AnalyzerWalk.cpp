@@ -478,7 +478,9 @@ class AnalyzerWalk {
                                bool analyse = true) {
     ExpressionRegion* region = a_.NewRegion(element, attribute, text, kind, scope);
     // Statements are walked one by one, as each declares what the next reads.
-    if (kind != RegionKind::Statements && analyse) a_.AnalyzeRegion(*region);
+    if (kind != RegionKind::Statements && analyse && !a_.LeavesChecksUnwalked(*region)) {
+      a_.AnalyzeRegion(*region);
+    }
     return region;
   }
 

@@ -277,8 +277,9 @@ TEST_F(AnalyzerTest, TopLevelAssignmentsStillReachTheFunctionsThatReadThem) {
   }
 }
 
-// A first run declares a function body's assignments of plain values without walking their
-// checks: what they declare still makes the function's result and the shapes its calls pass.
+// A first run declares a function body's assignments of plain values, and takes its calls of
+// the script's functions, without walking their checks: what they declare still makes the
+// function's result and the shapes its calls pass.
 TEST_F(AnalyzerTest, PlainAssignmentsInAFunctionStillGiveItsResult) {
   struct Case {
     std::u16string Text;
@@ -291,6 +292,9 @@ TEST_F(AnalyzerTest, PlainAssignmentsInAFunctionStillGiveItsResult) {
       {u"fn g(n) {\n  return $n\n}\nfn f() {\n  $s = 'a' + 'b'\n  return @g($s)\n}\n"
        u"echo @f()\n",
        "string"},
+      // A result given by a call of the script's own function, whose checks a first run
+      // leaves unwalked.
+      {u"fn g(n) {\n  return [$n]\n}\nfn f(v) {\n  return @g($v + 1)\n}\necho @f(2)\n", "number[]"},
   };
   for (const Case& c : cases) {
     auto analysis = Code(c.Text);
