@@ -86,7 +86,9 @@ std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
     }
     if (initial && initial->Value) total = Infer(initial->Value, *region);
   }
+  // Sized at once: growing it item by item costs an allocation a parameter.
   std::vector<TypeShape*> shapes;
+  shapes.reserve(callback->Callback->Parameters.size());
   bool known = false;
   for (const ParameterInfo& parameter : callback->Callback->Parameters) {
     const std::u16string& name = parameter.Name;
