@@ -381,6 +381,9 @@ class MethodExpr final : public Expr {
         target_(target),
         arguments_(std::move(arguments)),
         region_(level != nullptr) {
+    // The method's own error (a built-in's, a record method's) ends as a completion through
+    // Finish.
+    finishes_ = true;
     if (!level) return;
     visible_ = level->VisibleFor(node);
     if (node.AssignsBack) back_ = level->Candidates(node.A->Name);
@@ -388,72 +391,96 @@ class MethodExpr final : public Expr {
   }
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
-    Count();
-    Value target = target_->Eval(env);
-    // The slot the receiver came from, which the store after this call writes: the innermost
-    // one that is set, as reads and stores both pick it.
-    const Value* stored_back = nullptr;
-    for (std::int32_t slot : back_) {
-      if (!env.Slots[slot].IsUnset()) {
-        stored_back = &env.Slots[slot];
-        break;
-      }
-    }
-    try {
-      CompiledArguments arguments(arguments_, env, region_ ? &visible_ : nullptr);
-      Interpreter& owner = blocks_.Owner();
-      // A built-in the site already found takes its few values from the stack.
-      if (arguments_.size() <= kHeld && !node_.BareArguments) {
-        // No built-in method is cached for a record.
-        if (const MethodDefinition* method =
-                target.Kind() == ValueKind::Record
-                    ? nullptr
-                    : owner.CachedMethod(target, node_, &blocks_.From())) {
-          std::array<Value, kHeld> values;
-          const std::size_t count = arguments.FillSome(values);
-          HeldArguments held(std::span<Value>(values.data(), count), *env.In, &arguments);
-          // An entry the result goes back into is found once the values are made.
-          if (node_.AssignsBackEntry) stored_back = blocks_.EntryBack(env, entry_, node_);
-          return owner.CallCached(*method, target, node_,
-                                  std::span<const Value>(values.data(), count), held, *env.In,
-                                  blocks_.Context(), stored_back);
-        }
-        // A method a record's type declares answers first, as the interpreter's search finds
-        // it: called with the values made, without the search's general frame. The entry the
-        // site met last runs its compiled body straight, as the record's direct call runs it. A
-        // private method is guarded first, before its arguments, as the interpreter's call
-        // guards it.
-        Record* record = nullptr;
-        ScriptTypes::DirectMethod* known = Known(target, record);
-        if (const Syntax::MarkupElement* element =
-                known ? known->Method
-                      : owner.OwnRecordMethod(target, node_, &blocks_.From(), record)) {
-          if (known ? known_.Guarded : record->Type().HasPrivate()) {
-            owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
-          }
-          // The values, and room after them for `this`, as the direct call's frame holds them.
-          std::array<Value, kHeld + 1> values;
-          const std::size_t count = arguments.FillSome(std::span<Value>(values.data(), kHeld));
-          const std::span<Value> given(values.data(), count);
-          Value result;
-          if (RanDirect(*record, *element, known, values.data(), count, result)) return result;
-          if (owner.Types().TryCallRecordMethod(*record, node_.Text, given, nullptr, result,
-                                                element, true)) {
-            return result;
-          }
-          HeldArguments held(given, *env.In, &arguments);
-          return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
-        }
-      }
-      return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments, stored_back);
-    } catch (...) {
-      Placement::AtNode(node_, &blocks_.From());
-    }
+    Value out;
+    Run<false>(env, out);
+    return out;
   }
+  // As Eval, but the method's error is placed here and left waiting rather than thrown on
+  // through the statement.
+  Completion Finish(Env& env, Value& out) const override { return Run<true>(env, out); }
 
  private:
   // As many values as the tree tier's calls keep on the stack.
   static constexpr std::size_t kHeld = 4;
+
+  // The slot the receiver came from, which the store after this call writes: the innermost
+  // one that is set, as reads and stores both pick it.
+  [[gnu::always_inline]] const Value* StoredBack(Env& env) const {
+    for (std::int32_t slot : back_) {
+      if (!env.Slots[slot].IsUnset()) return &env.Slots[slot];
+    }
+    return nullptr;
+  }
+  // Eval's call (`Finishing`: Finish's), the error placed here as Eval's catch-all places it.
+  template <bool Finishing>
+  [[gnu::always_inline]] Completion Run(Env& env, Value& out) const {
+    Count();
+    Value target = target_->Eval(env);
+    const Value* stored_back = StoredBack(env);
+    try {
+      out = Called(env, target, stored_back);
+      return Completion::Normal;
+    } catch (WendrilException& error) {
+      if constexpr (Finishing) {
+        Placement::Raise(error, blocks_.From(), node_.Offset);
+        return Completion::Error;
+      }
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+  // The call, once the receiver is known: in line in Eval and Finish, as it was in Eval alone.
+  [[gnu::always_inline]] Value Called(Env& env, const Value& target,
+                                      const Value* stored_back) const {
+    CompiledArguments arguments(arguments_, env, region_ ? &visible_ : nullptr);
+    Interpreter& owner = blocks_.Owner();
+    // A built-in the site already found takes its few values from the stack.
+    if (arguments_.size() <= kHeld && !node_.BareArguments) {
+      // No built-in method is cached for a record.
+      if (const MethodDefinition* method =
+              target.Kind() == ValueKind::Record
+                  ? nullptr
+                  : owner.CachedMethod(target, node_, &blocks_.From())) {
+        std::array<Value, kHeld> values;
+        const std::size_t count = arguments.FillSome(values);
+        HeldArguments held(std::span<Value>(values.data(), count), *env.In, &arguments);
+        // An entry the result goes back into is found once the values are made.
+        if (node_.AssignsBackEntry) stored_back = blocks_.EntryBack(env, entry_, node_);
+        return owner.CallCached(*method, target, node_,
+                                std::span<const Value>(values.data(), count), held, *env.In,
+                                blocks_.Context(), stored_back);
+      }
+      // A method a record's type declares answers first, as the interpreter's search finds
+      // it: called with the values made, without the search's general frame. The entry the
+      // site met last runs its compiled body straight, as the record's direct call runs it. A
+      // private method is guarded first, before its arguments, as the interpreter's call
+      // guards it.
+      Record* record = nullptr;
+      ScriptTypes::DirectMethod* known = Known(target, record);
+      if (const Syntax::MarkupElement* element =
+              known ? known->Method
+                    : owner.OwnRecordMethod(target, node_, &blocks_.From(), record)) {
+        if (known ? known_.Guarded : record->Type().HasPrivate()) {
+          owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+        }
+        // The values, and room after them for `this`, as the direct call's frame holds them.
+        std::array<Value, kHeld + 1> values;
+        const std::size_t count = arguments.FillSome(std::span<Value>(values.data(), kHeld));
+        const std::span<Value> given(values.data(), count);
+        Value result;
+        if (RanDirect(*record, *element, known, values.data(), count, result)) return result;
+        if (owner.Types().TryCallRecordMethod(*record, node_.Text, given, nullptr, result, element,
+                                              true)) {
+          return result;
+        }
+        HeldArguments held(given, *env.In, &arguments);
+        return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+      }
+    }
+    return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments, stored_back);
+  }
 
   // The entry this site's direct call ran last (KnownMethod::At); else null.
   ScriptTypes::DirectMethod* Known(const Value& target, Record*& record) const {

@@ -71,6 +71,7 @@ namespace Wendril::Core {
     if (MemberDirect(node, scope, context, out)) return Completion::Normal;
     return MemberFinishing(node, scope, context, out);
   }
+  if (node.Op == ExprOp::MethodCall) return MethodFinishing(node, scope, context, out);
   out = EvaluateDirect(node, scope, context);
   return Completion::Normal;
 }

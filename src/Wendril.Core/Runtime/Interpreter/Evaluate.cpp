@@ -1031,6 +1031,22 @@ Completion Interpreter::MemberFinishing(const ExprPlan& node, Scope& scope,
   return RunState::Raise(*failed);
 }
 
+Completion Interpreter::MethodFinishing(const ExprPlan& node, Scope& scope,
+                                        const EvalContext& context, Value& out) {
+  Step();
+  try {
+    out = EvaluateMethodCall(node, scope, context);
+    return Completion::Normal;
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    // Placed by the statement around it when the evaluation has no module.
+    if (!error.HasLocation()) throw;
+    return RunState::Raise(error);
+  } catch (...) {
+    Relocate(node, context);
+  }
+}
+
 Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Value& value,
                            const EvalContext& context) {
   if (node.Text == u"?\?=") return current.IsNull() ? value : current;

@@ -231,6 +231,10 @@ class Interpreter {
   // as Evaluate counts and places it, and left waiting.
   [[gnu::noinline]] Completion MemberFinishing(const ExprPlan& node, Scope& scope,
                                                const EvalContext& context, Value& out);
+  // FinishDirect's method call: the method's error is taken where it was thrown, counted and
+  // placed as Evaluate counts and places it, and left waiting.
+  [[gnu::noinline]] Completion MethodFinishing(const ExprPlan& node, Scope& scope,
+                                               const EvalContext& context, Value& out);
   // Evaluate's binary operator past its number tree, after its step (Binary's `failed`).
   // Out of line, as Evaluate takes it; in line in OperatorFinishing.
   [[gnu::noinline]] Value BinaryOperands(const ExprPlan& node, Scope& scope,
