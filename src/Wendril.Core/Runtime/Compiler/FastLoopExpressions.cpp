@@ -658,7 +658,9 @@ class OMember final : public OExpr {
     const Value& target = f.Locals[guess_var_].O;
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
-    if (HasPrivateMembers(target)) Guard(f, target);
+    // A record of a type with a private member is read by the search, which guards it: no
+    // call here, so the common read saves no registers.
+    if (HasPrivateMembers(target)) return nullptr;
     return target.As<MapObject>()->Peek(key_, at);
   }
   [[gnu::always_inline]] const Value* Item(Frame& f, Value& scratch) const {
