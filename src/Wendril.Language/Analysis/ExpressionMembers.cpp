@@ -331,7 +331,8 @@ bool Analyzer::ScriptMethodNamed(std::u16string_view name) {
       }
     }
   }
-  return script_methods_->count(std::u16string(name)) > 0;
+  // Most documents declare no methods: then no name is made to ask.
+  return !script_methods_->empty() && script_methods_->count(std::u16string(name)) > 0;
 }
 
 }  // namespace Wendril::Language

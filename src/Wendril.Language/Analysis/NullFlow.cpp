@@ -34,7 +34,10 @@ struct Analyzer::NullFlowSiblings {
 };
 
 struct Analyzer::NullFlowState {
-  std::optional<std::unordered_set<std::u16string>> takes_null;
+  // Asked with a view of a method's name, so a lookup builds no text.
+  std::optional<
+      std::unordered_set<std::u16string, Catalog::LanguageCatalog::ExactHash, std::equal_to<>>>
+      takes_null;
   std::unordered_map<const MarkupElement*, NullFlowSiblings> siblings;
 };
 
@@ -88,14 +91,14 @@ Analyzer::NullFlowState& Analyzer::NullFlow() {
 }
 
 bool Analyzer::TakesNull(std::u16string_view method) {
-  std::optional<std::unordered_set<std::u16string>>& names = NullFlow().takes_null;
+  auto& names = NullFlow().takes_null;
   if (!names) {
     names.emplace();
     for (const auto& callable : catalog_.Methods()) {
       if (callable->ReceiverType == u"any"sv) names->insert(callable->Name);
     }
   }
-  return names->count(std::u16string(method)) > 0;
+  return names->find(method) != names->end();
 }
 
 void Analyzer::CheckMaybeNull(ExprPtr target, std::u16string_view operation,
