@@ -580,6 +580,24 @@ class BoxedStmt final : public FStmt {
   Completion General(Frame& f) const override;
 };
 
+// The general statement with only `takes` moved out of the loop's locals (the rest put back by
+// the caller): they are taken up again after it, or, when that fails, every variable goes back
+// and the loop turns general.
+Completion RunNarrowly(const Stmt& s, Frame& f, const Moves& takes) {
+  Completion flow;
+  try {
+    flow = RunGeneral(s, f);
+  } catch (...) {
+    f.WriteBackExcept(takes);
+    throw;
+  }
+  if (!f.P || !f.TakeUp(takes, true)) {
+    f.WriteBackExcept(takes);
+    f.General = true;
+  }
+  return flow;
+}
+
 // A boxed statement that reaches the loop's slot variables only by the names it mentions
 // (Stmt::Narrow): only those, and whatever a call may reach (scope variables, the receiver's
 // fields) or a fresh turn leaves unset, go back and are taken up again; the rest stay in
@@ -590,18 +608,7 @@ class NarrowStmt final : public FStmt {
       : FStmt(shape), takes_(std::move(takes)), backs_(std::move(backs)) {}
   Completion Run(Frame& f) const override {
     f.PutBack(backs_, &S);
-    Completion flow;
-    try {
-      flow = RunGeneral(S, f);
-    } catch (...) {
-      f.WriteBackExcept(takes_);
-      throw;
-    }
-    if (!f.P || !f.TakeUp(takes_, true)) {
-      f.WriteBackExcept(takes_);
-      f.General = true;
-    }
-    return flow;
+    return RunNarrowly(S, f, takes_);
   }
   Completion General(Frame& f) const override { return RunGeneral(S, f); }
 
@@ -642,18 +649,7 @@ class QuietStmt final : public FStmt {
       f.Reload();
       return flow;
     }
-    Completion flow;
-    try {
-      flow = RunGeneral(S, f);
-    } catch (...) {
-      f.WriteBackExcept(takes_);
-      throw;
-    }
-    if (!f.P || !f.TakeUp(takes_, true)) {
-      f.WriteBackExcept(takes_);
-      f.General = true;
-    }
-    return flow;
+    return RunNarrowly(S, f, takes_);
   }
   Completion General(Frame& f) const override { return wide_.General(f); }
 
