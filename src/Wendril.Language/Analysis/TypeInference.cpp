@@ -42,6 +42,21 @@ struct Operand {
   bool Native = false;
 };
 
+// Whether a comparison or a logical operator: it gives true or false. The length picks the
+// spellings. Out of line, so the frame of the recursive inference of a long chain stays small.
+[[gnu::noinline]] bool GivesTrueOrFalse(std::u16string_view op) {
+  switch (op.size()) {
+    case 1:
+      return op == u"<"sv || op == u">"sv;
+    case 2:
+      return op == u"!="sv || op == u"<="sv || op == u"or"sv || op == u"=="sv || op == u">="sv;
+    case 3:
+      return op == u"!=="sv || op == u"==="sv || op == u"and"sv;
+    default:
+      return false;
+  }
+}
+
 // A built-in name the operators read: "number" for every kind of number.
 std::optional<std::u16string_view> PlainOperand(std::u16string_view type) {
   // The length picks the one to three names to compare: every operand of every operator asks.
@@ -367,23 +382,7 @@ TypeShape* TypeInference::InferList(const ListNode& node, const ExpressionRegion
 
 TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRegion& region) {
   const std::u16string_view op = node.Operator;
-  // A comparison or a logical operator gives true or false; the length picks the spellings.
-  bool gives_bool = false;
-  switch (op.size()) {
-    case 1:
-      gives_bool = op == u"<"sv || op == u">"sv;
-      break;
-    case 2:
-      gives_bool =
-          op == u"!="sv || op == u"<="sv || op == u"or"sv || op == u"=="sv || op == u">="sv;
-      break;
-    case 3:
-      gives_bool = op == u"!=="sv || op == u"==="sv || op == u"and"sv;
-      break;
-    default:
-      break;
-  }
-  if (gives_bool) return Shared(TypeShape::Plain::Bool);
+  if (GivesTrueOrFalse(op)) return Shared(TypeShape::Plain::Bool);
   if (op == u"??"sv) {
     TypeShape* left = Infer(node.Left, region);
     return left->IsVague() ? Infer(node.Right, region) : left;
