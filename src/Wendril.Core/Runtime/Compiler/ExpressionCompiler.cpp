@@ -282,8 +282,7 @@ class MemberExpr final : public Expr {
   // error is taken where it was thrown, each placed as Eval's read places it and left waiting.
   [[gnu::noinline]] Completion Finished(const Value& target, Env& env, Value& out) const {
     if (target.IsNull() && !node_.NullSafe) {
-      WendrilException error = blocks_.Owner().Fail(node_, blocks_.Context(),
-                                                    Interpreter::NullFieldMessage(node_), u"Null");
+      WendrilException error = blocks_.Owner().NullFieldError(node_, blocks_.Context());
       Placement::Raise(error, blocks_.From(), node_.Offset);
       return Completion::Error;
     }
@@ -1471,7 +1470,7 @@ Value FastBlocks::MemberPast(const ExprPlan& node, const Value& target, Scope& s
   try {
     if (target.IsNull()) {
       if (node.NullSafe) return Value();
-      throw interpreter_.Fail(node, context_, Interpreter::NullFieldMessage(node), u"Null");
+      throw interpreter_.NullFieldError(node, context_);
     }
     interpreter_.GuardPrivate(target, node.Text, false, scope, node, context_);
     return interpreter_.GetMember(target, node, context_);

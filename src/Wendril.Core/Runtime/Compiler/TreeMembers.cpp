@@ -157,8 +157,7 @@ class MemberRead final : public TreeExpr {
   // taken where it was thrown, each placed as the read places it and left waiting.
   [[gnu::noinline]] Completion Finished(const Value& target, Env& env, Value& out) const {
     if (target.IsNull() && !node_.NullSafe) {
-      WendrilException error = blocks_.Owner().Fail(node_, blocks_.Context(),
-                                                    Interpreter::NullFieldMessage(node_), u"Null");
+      WendrilException error = blocks_.Owner().NullFieldError(node_, blocks_.Context());
       return TreeCompile::RaiseAt(error, blocks_.From(), node_.Offset);
     }
     try {

@@ -406,7 +406,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       Value target = Evaluate(*node.A, scope, context);
       if (target.IsNull()) {
         if (node.NullSafe) return Value();
-        throw Fail(node, context, NullFieldMessage(node), u"Null");
+        throw NullFieldError(node, context);
       }
       GuardPrivate(target, node.Text, false, scope, node, context);
       return GetMember(target, node, context);
@@ -535,6 +535,13 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       throw Fail(node, context, node.Text, u"Syntax");
   }
   return Value();
+}
+
+Completion Interpreter::ErrorLeft(WendrilException& error, const ExprPlan& node,
+                                  const EvalContext& context) {
+  NodeLeft(error, node, context);
+  if (!error.HasLocation()) throw error;
+  return RunState::Raise(error);
 }
 
 std::u16string Interpreter::NullFieldMessage(const ExprPlan& node) {
@@ -926,7 +933,7 @@ Value Interpreter::DotForParameter(const Value& value, bool takes_function, bool
       item = PlainItem(object, target.NameText);
       current = item ? *item : GetMember(object, target, context);
     } else if (!target.NullSafe) {
-      throw Fail(target, context, NullFieldMessage(target), u"Null");
+      throw NullFieldError(target, context);
     }
     if (Value combined; UpdateInPlace(node, item, current, value, object, scope, combined)) {
       return combined;
@@ -983,10 +990,7 @@ Completion Interpreter::OperatorFinishing(const ExprPlan& node, Scope& scope,
   out = BinaryOperandsIn(node, scope, context, &failed);
   if (!failed) [[likely]]
     return Completion::Normal;
-  NodeLeft(*failed, node, context);
-  // Placed by the statement around it when the evaluation has no module.
-  if (!failed->HasLocation()) throw *failed;
-  return RunState::Raise(*failed);
+  return ErrorLeft(*failed, node, context);
 }
 
 Completion Interpreter::MemberFinishing(const ExprPlan& node, Scope& scope,
@@ -1014,7 +1018,7 @@ Completion Interpreter::MemberFinishing(const ExprPlan& node, Scope& scope,
   std::optional<WendrilException> failed;
   try {
     if (target.IsNull()) {
-      failed.emplace(Fail(node, context, NullFieldMessage(node), u"Null"));
+      failed.emplace(NullFieldError(node, context));
     } else {
       GuardPrivate(target, node.Text, false, scope, node, context);
       out = GetMember(target, node, context);
@@ -1025,10 +1029,7 @@ Completion Interpreter::MemberFinishing(const ExprPlan& node, Scope& scope,
   } catch (...) {
     Relocate(node, context);
   }
-  NodeLeft(*failed, node, context);
-  // Placed by the statement around it when the evaluation has no module.
-  if (!failed->HasLocation()) throw *failed;
-  return RunState::Raise(*failed);
+  return ErrorLeft(*failed, node, context);
 }
 
 Completion Interpreter::MethodFinishing(const ExprPlan& node, Scope& scope,

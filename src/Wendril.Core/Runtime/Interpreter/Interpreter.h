@@ -799,6 +799,10 @@ class Interpreter {
                         const ExprPlan& node, const EvalContext& context);
   // The error of reading a member of null.
   static std::u16string NullFieldMessage(const ExprPlan& node);
+  // That error, made and not thrown.
+  WendrilException NullFieldError(const ExprPlan& node, const EvalContext& context) {
+    return Fail(node, context, NullFieldMessage(node), u"Null");
+  }
   // A spine stored back into its variable (ExprPlan::Spine), its sums waiting for its pieces
   // (SpineSum); SpineSide takes the pieces of `sum` and the sums below it, in order.
   Value SpineValue(const ExprPlan& node, Scope& scope, const EvalContext& context);
@@ -967,6 +971,11 @@ class Interpreter {
   // error goes on with one rethrow rather than a second one to sort it.
   [[gnu::cold, gnu::noinline]] static void NodeLeft(WendrilException& error, const ExprPlan& node,
                                                     const EvalContext& context);
+  // NodeLeft, then the error as an error completion: thrown on instead when the evaluation has
+  // no module, to be placed by the statement around it.
+  [[gnu::cold, gnu::noinline]] static Completion ErrorLeft(WendrilException& error,
+                                                           const ExprPlan& node,
+                                                           const EvalContext& context);
   // Truth's comparison whose step it counted, node by node: out of line, so that Truth's own
   // frame stays small.
   [[gnu::noinline]] bool Compare(const ExprPlan& node, Scope& scope, const EvalContext& context);

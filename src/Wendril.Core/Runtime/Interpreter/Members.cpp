@@ -441,7 +441,7 @@ Value Interpreter::AssignedThrough(const ExprPlan& node, Scope& scope, const Eva
     }
     if (object.IsNull()) {
       if (node.NullSafe) return Value();
-      throw Fail(node, context, NullFieldMessage(node), u"Null");
+      throw NullFieldError(node, context);
     }
     return GetMember(object, node, context);
   }
