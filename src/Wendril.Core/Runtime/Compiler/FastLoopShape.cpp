@@ -16,6 +16,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
 
 namespace Wendril::Core {
 namespace FastLoops {
@@ -305,28 +306,13 @@ class QuietCheck {
   // Whether each parameter takes a number, a flag, a text, one of its words or anything untyped:
   // a function (`fn`), a type, a mask or anything else a script may declare could run its code.
   static bool TakesPlain(const MethodDefinition& method) {
-    std::u16string_view rest = method.Parameters;
-    while (!rest.empty()) {
-      const std::size_t comma = rest.find(u',');
-      std::u16string_view parameter = rest.substr(0, comma);
-      rest = comma == std::u16string_view::npos ? std::u16string_view{} : rest.substr(comma + 1);
-      const std::size_t colon = parameter.find(u':');
-      if (colon == std::u16string_view::npos) {
-        if (parameter.find(u'(') != std::u16string_view::npos) return false;
-        continue;
-      }
-      std::u16string_view type = parameter.substr(colon + 1);
-      while (!type.empty() && type.front() == u' ') type.remove_prefix(1);
-      while (!type.empty() && type.back() == u' ') type.remove_suffix(1);
-      if (type == u"number" || type == u"bool" || type == u"string") continue;
-      // A word list (asc|desc).
-      if (type.find(u'|') == std::u16string_view::npos ||
-          !std::all_of(type.begin(), type.end(), [](char16_t c) {
-            return c == u'|' || c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                   (c >= u'0' && c <= u'9');
-          })) {
-        return false;
-      }
+    const Syntax::Signature* signature = method.Parsed.get();
+    if (!signature) return true;
+    for (const Syntax::ParameterInfo& parameter : signature->Parameters) {
+      if (parameter.Callback) return false;
+      if (!parameter.Words.empty() || !parameter.Type) continue;
+      const std::u16string& type = *parameter.Type;
+      if (type != u"number" && type != u"bool" && type != u"string") return false;
     }
     return true;
   }
