@@ -5,9 +5,11 @@
 #include <regex>
 
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
@@ -47,6 +49,30 @@ std::u16string Written(ExprPtr node, const ExpressionRegion& region) {
   const size_t length =
       std::min(static_cast<size_t>(std::max(node->Span.Length, 0)), text.size() - start);
   return std::u16string(Syntax::Trimming::Trim(std::u16string_view(text).substr(start, length)));
+}
+
+// Whether a value of the kind fits the written type, as ArgumentKinds::Problem judges it for a
+// value not written as text. The last answer is kept: the calls of one method, and one call's
+// arguments, ask about the same pair one after another, and asking the table takes its lock.
+const std::optional<std::u16string>& KindProblem(std::u16string_view type,
+                                                 std::u16string_view kind) {
+  struct Last {
+    int32_t Version = -1;
+    std::u16string Type;
+    std::u16string Kind;
+    std::optional<std::u16string> Answer;
+  };
+  thread_local Last last;
+  // Read before asking: a registration in between moves the version on, so the next call asks
+  // again.
+  const int32_t version = Syntax::NativeTypes::Version();
+  if (last.Version != version || last.Type != type || last.Kind != kind) {
+    last.Answer = Syntax::ArgumentKinds::Problem(type, kind, std::nullopt);
+    last.Type = type;
+    last.Kind = kind;
+    last.Version = version;
+  }
+  return last.Answer;
 }
 
 }  // namespace
@@ -187,12 +213,24 @@ bool Analyzer::CheckArgumentKind(const ArgumentNode& argument, const ParameterSl
   const bool plain = value->Is<LiteralNode>() || value->Is<Syntax::ListNode>() ||
                      value->Is<Syntax::MapNode>() || value->Is<Syntax::LambdaNode>();
   if (!plain) return false;
-  const TypeShape* shape = Infer(value, region);
-  if (!shape || shape->Type().empty()) return false;
-  std::optional<std::u16string_view> text;
-  if (const LiteralNode* literal = PlainTextLiteral(value)) text = literal->Text;
-  std::optional<std::u16string> problem =
-      Syntax::ArgumentKinds::Problem(*slot.Type, shape->Type(), text);
+  // A lambda's kind is a function's, whatever its body: told without a shape made for it
+  // (what inference would answer, short of a stack too deep to infer on).
+  std::u16string_view kind;
+  const auto* lambda = value->As<Syntax::LambdaNode>();
+  if (lambda && !lambda->IsBareDot() &&
+      Core::StackThread::StackLeft() >= TypeInference::kStackReserve) {
+    kind = u"fn"sv;
+  } else {
+    const TypeShape* shape = Infer(value, region);
+    if (!shape || shape->Type().empty()) return false;
+    kind = shape->Type();
+  }
+  std::optional<std::u16string> problem;
+  if (const LiteralNode* literal = PlainTextLiteral(value)) {
+    problem = Syntax::ArgumentKinds::Problem(*slot.Type, kind, literal->Text);
+  } else if (const std::optional<std::u16string>& kept = KindProblem(*slot.Type, kind)) {
+    problem = kept;
+  }
   if (!problem) return false;
   std::vector<QuickFix> fixes;
   if (slot.Flag && argument.Name) {

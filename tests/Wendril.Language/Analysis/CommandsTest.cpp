@@ -165,6 +165,13 @@ const std::vector<Case>& Cases() {
        u"",
        u"1->convert(to: json, as: 'User')",
        {"WD5005 ''User'' A type is written without quotes: as: User. [Change to User: User]"}},
+      {"functions given where a function and where a number is taken, one after another",
+       u"",
+       u"",
+       u"[[1]->map(fn(x) => $x), @char_of(fn(y) => $y), [2]->map(fn(z) => $z), "
+       u"@char_of(fn(w) => $w)]",
+       {"WD5005 'fn(y) => $y' The 'code' argument needs a number, but this is a function.",
+        "WD5005 'fn(w) => $w' The 'code' argument needs a number, but this is a function."}},
       {"calls that bind cleanly",
        u"fn paint(c, loud: bool = false) {\n}\n",
        u"<fn name=\"paint\" params=\"c, loud: bool = false\"></fn>",
