@@ -515,18 +515,22 @@ bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
   // without them passes no argument shapes and raises no error fields.
   auto calls_nothing = [](const DecodedText& text) { return !HoldsAnyOf(text.Value(), u"(@|"); };
   const std::u16string_view name = element.Name;
-  const bool loop = name == u"for"sv;
   if (!IsPlainStatement(name) || !element.FunctionBlocks.empty()) return false;
+  const bool loop = UnitScan::Same(name, u"for"sv);
   // Nesting deeper than the stack allows is walked, as the walk takes it.
   if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return false;
   const ElementInfo* info = CatalogElement(name);
   if (!info) return false;
-  for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
-    const MarkupAttribute& attribute = element.Attributes[i];
+  for (const MarkupAttribute& attribute : element.Attributes) {
     if (attribute.Value && !calls_nothing(*attribute.Value)) return false;
     // A loop's names are its body's own.
-    if (loop && (attribute.Name == u"each"sv || attribute.Name == u"at"sv)) continue;
-    const AttributeInfo* described = AttributeInfoAt(element, *info, i);
+    if (loop &&
+        (UnitScan::Same(attribute.Name, u"each"sv) || UnitScan::Same(attribute.Name, u"at"sv))) {
+      continue;
+    }
+    // Asked of the catalogue's list alone: a gathering run asks once, and the slots the
+    // element's checks fill would only be taken by the next element's before they read them.
+    const AttributeInfo* described = info->GetAttribute(attribute.Name);
     if (!described) return false;
     switch (described->Kind) {
       case AttributeKind::Expression:

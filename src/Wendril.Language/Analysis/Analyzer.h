@@ -1879,13 +1879,25 @@ class Analyzer {
   // checks keep inference, or it calls a function of the script's own (whose checks only
   // report) with arguments whose checks keep inference.
   bool LeavesChecksUnwalked(const ExpressionRegion& region) const;
-  // Whether a text holds any of a few units (a literal's), each unit of the text compared
-  // in line: the standard find_first_of looks every unit up in the set by a call.
+  // Whether a text holds any of a few units (a literal's), eight units of the text a step
+  // and the rest each compared in line: the standard find_first_of looks every unit up in
+  // the set by a call.
   template <std::size_t N>
   static bool HoldsAnyOf(std::u16string_view text, const char16_t (&units)[N]) {
-    for (char16_t c : text) {
+    static_assert(N > 1);
+    namespace Scan = Syntax::UnitScan;
+    const char16_t* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    for (; size - at >= Scan::kStep; at += Scan::kStep) {
+      const Scan::Units block = Scan::Load(data + at);
+      auto lanes = block == units[0];
+      for (std::size_t i = 1; i + 1 < N; ++i) lanes |= block == units[i];
+      if (Scan::HitsOf(lanes).Any()) return true;
+    }
+    for (; at < size; ++at) {
       for (std::size_t i = 0; i + 1 < N; ++i) {
-        if (c == units[i]) return true;
+        if (data[at] == units[i]) return true;
       }
     }
     return false;

@@ -250,6 +250,29 @@ TEST_F(AnalyzerTest, LoopsAndBranchesStillGiveTheShapesTheyHold) {
   }
 }
 
+// A loop's call is seen by the first run wherever its text holds the call's mark, in a short
+// text or a long one: a first run that left the loop out would settle with the parameter's
+// shape unknown.
+TEST_F(AnalyzerTest, ALoopCallsWhereverItsTextHoldsTheCall) {
+  const std::u16string pads[] = {u"", u"1234567", u"12345678", u"123456789012345",
+                                 u"some words to pass over first, then "};
+  for (const std::u16string& pad : pads) {
+    for (bool code : {true, false}) {
+      const std::u16string text =
+          code ? u"fn twice(n) {\n  return $n\n}\nfor i in [1] {\n  echo \"" + pad +
+                     u"{ @twice(2) }\"\n}\n"
+               : u"<fn name=\"twice\" params=\"n\"><return value=\"$n\"/></fn>"
+                 u"<for each=\"i\" in=\"[1]\"><echo>" +
+                     pad + u"{ @twice(2) }</echo></for>";
+      auto analysis = code ? Code(text) : Xml(text);
+      Symbol* n = Find(*analysis, u"n", SymbolKind::Parameter);
+      ASSERT_NE(n, nullptr) << N(text);
+      EXPECT_TRUE(n->ShapeFromCalls) << N(text);
+      EXPECT_EQ(N(n->Shape->Display(0)), "number") << N(text);
+    }
+  }
+}
+
 // A first run leaves out top-level assignments only when nothing it walks reads their
 // variables: a function further up then knows the result of one further down after as many
 // runs as when every assignment is walked.
