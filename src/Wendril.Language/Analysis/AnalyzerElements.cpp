@@ -9,6 +9,7 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/ContentRules.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -16,6 +17,7 @@ namespace Wendril::Language {
 using namespace std::string_view_literals;
 
 using namespace Wendril::Syntax;
+using Syntax::UnitScan::SameName;
 
 namespace {
 
@@ -115,7 +117,8 @@ const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool m
   if (!page && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
   const ElementInfo* info = CatalogElement(name);
   if (!info) return nullptr;
-  if (!page && info->Name != name) return nullptr;
+  // Nearly always the name as written: compared in line, not by the units' compare.
+  if (!page && !SameName(info->Name, name)) return nullptr;
   if (markup) {
     if (info->HtmlTag) return nullptr;
     if (page &&
@@ -152,11 +155,13 @@ void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& inf
   // Most descriptions deprecate nothing: their elements' attributes are not looked through.
   if (info.Deprecated || FactsOf(info).DeprecatesAttributes) ReportDeprecatedElement(element, info);
   // The package found imported for the element before stays found.
+  // Each description holds its own copy of the package's name, so the walk from one kind of
+  // element to the next compares names: in line, as they are nearly always the same.
   const std::u16string* package = info.Package ? &*info.Package : nullptr;
   if (package && element_package_ &&
-      (package == element_package_ || *package == *element_package_)) {
+      (package == element_package_ || SameName(*package, *element_package_))) {
     // Noted already, and imported.
-  } else if (package && *package != u"Wendril.Core"sv) {
+  } else if (package && !SameName(*package, u"Wendril.Core"sv)) {
     // The core package is always there: its elements need no words built.
     if (RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">")) {
       element_package_ = package;

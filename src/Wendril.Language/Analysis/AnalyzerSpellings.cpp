@@ -10,6 +10,7 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Metadata/OldSpellings.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -33,6 +34,10 @@ constexpr std::array<uint8_t, 0x80> kMarks = [] {
   return marks;
 }();
 
+// How many regions ahead of the one read the next is asked for: a few regions' look takes
+// about as long as a load from memory.
+constexpr std::size_t kAhead = 4;
+
 // Whether the walk of an XML-form region's trees may find anything, read from its text (the
 // text its trees were parsed from): a text literal is written in quotes (and a value filled in
 // inside one too), an assignment with an = and a lambda with fn. Most regions of that form hold
@@ -40,10 +45,28 @@ constexpr std::array<uint8_t, 0x80> kMarks = [] {
 // statements being assignments.
 bool MayHoldFindings(std::u16string_view text) {
   const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char16_t c = text[i];
+  const char16_t* const data = text.data();
+  std::size_t i = 0;
+  // Eight units a step: most blocks hold none of the marks and are passed at once.
+  using Syntax::UnitScan::Units;
+  const Units double_quote = Units{} + u'"', single_quote = Units{} + u'\'',
+              backtick = Units{} + u'`', equals = Units{} + u'=', f = Units{} + u'f';
+  for (; size - i >= Syntax::UnitScan::kStep; i += Syntax::UnitScan::kStep) {
+    const Units units = Syntax::UnitScan::Load(data + i);
+    if (Syntax::UnitScan::HitsOf((units == double_quote) | (units == single_quote) |
+                                 (units == backtick) | (units == equals))
+            .Any()) {
+      return true;
+    }
+    for (Syntax::UnitScan::Hits fs = Syntax::UnitScan::HitsOf(units == f); fs.Any();) {
+      const std::size_t at = i + fs.TakeFirst();
+      if (at + 1 < size && data[at + 1] == u'n') return true;
+    }
+  }
+  for (; i < size; ++i) {
+    const char16_t c = data[i];
     const uint8_t mark = c < 0x80 ? kMarks[c] : kNone;
-    if (mark == kAlways || (mark == kF && i + 1 < size && text[i + 1] == u'n')) return true;
+    if (mark == kAlways || (mark == kF && i + 1 < size && data[i + 1] == u'n')) return true;
   }
   return false;
 }
@@ -60,8 +83,16 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
   // One list for every region's roots and literals, emptied for the next.
   std::vector<const Syntax::ExprNode*> roots;
   std::vector<const Syntax::LiteralNode*> literals;
+  const std::vector<ExpressionRegion*>& regions = analysis_->Regions;
   for (std::size_t at = 0; at < count; ++at) {
-    const ExpressionRegion* region = analysis_->Regions[at];
+    // The regions, the tree's texts they read and the texts' units lie far apart in memory,
+    // and most regions of the XML form are passed over after a short look at their units: each
+    // is asked for some steps before it is read, instead of waited for in turn.
+    if (at + 3 * kAhead < count) __builtin_prefetch(regions[at + 3 * kAhead]);
+    if (at + 2 * kAhead < count) __builtin_prefetch(&regions[at + 2 * kAhead]->Source.Text());
+    if (!code_form && at + kAhead < count)
+      __builtin_prefetch(regions[at + kAhead]->Source.Value().data());
+    const ExpressionRegion* region = regions[at];
     roots.clear();
     literals.clear();
     if (!code_form && !MayHoldFindings(region->Source.Value())) continue;

@@ -42,7 +42,8 @@ TEST(SpellingsTest, ParametersWithDollarsAreErrorsInCodeAndWarningsInXml) {
 
 // The XML form's values are read for the retired spellings in lambdas, bare assignment targets
 // and texts filled in inside quotes (found at the quoted text), among values that hold none
-// (whose trees are passed over).
+// (whose trees are passed over). The values are looked through eight units a step: the last
+// one's fn, the only mark it holds, stands across two steps.
 TEST(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
   const std::u16string text =
       u"<wendril>\n"
@@ -51,6 +52,7 @@ TEST(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
       u"  <do>total = 3</do>\n"
       u"  <echo>{ fn($y) => $y }</echo>\n"
       u"  <let name=\"g\" value=\"$n->map(fn(v) => &quot;a { fn($z) => $z }&quot;)\"/>\n"
+      u"  <let name=\"h\" value=\"       fn($w) { return $w }\"/>\n"
       u"</wendril>\n";
   auto analysis = Analyzer::Analyze(text, std::u16string(u"/p/a.wd.xml"), nullptr, nullptr);
   std::vector<int32_t> starts;
@@ -60,7 +62,8 @@ TEST(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
     starts.push_back(d.Span.Start);
   }
   auto at = [&](std::u16string_view written) { return static_cast<int32_t>(text.find(written)); };
-  EXPECT_EQ(starts, (std::vector<int32_t>{at(u"$x)"), at(u"total"), at(u"$y)"), at(u"&quot;a")}));
+  EXPECT_EQ(starts, (std::vector<int32_t>{at(u"$x)"), at(u"total"), at(u"$y)"), at(u"&quot;a"),
+                                          at(u"$w)")}));
 }
 
 }  // namespace
