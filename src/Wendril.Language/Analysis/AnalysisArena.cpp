@@ -8,14 +8,11 @@ AnalysisArena::~AnalysisArena() {
   }
 }
 
-void AnalysisArena::AddDestructor(void* object, void (*run)(void*)) {
-  if (!newest_ || newest_->Count == DestructorBlock::kSize) {
-    void* place = memory_.allocate(sizeof(DestructorBlock), alignof(DestructorBlock));
-    auto* block = ::new (place) DestructorBlock;
-    block->Older = newest_;
-    newest_ = block;
-  }
-  newest_->Items[newest_->Count++] = {object, run};
+void AnalysisArena::AddDestructorBlock() {
+  void* place = memory_.allocate(sizeof(DestructorBlock), alignof(DestructorBlock));
+  auto* block = ::new (place) DestructorBlock;
+  block->Older = newest_;
+  newest_ = block;
 }
 
 void AnalysisArena::Keep(std::shared_ptr<const void> other) {

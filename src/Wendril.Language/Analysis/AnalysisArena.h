@@ -58,7 +58,12 @@ class AnalysisArena {
     std::size_t Count = 0;
     Destructor Items[kSize];
   };
-  void AddDestructor(void* object, void (*run)(void*));
+  // In line while the newest block has room: nearly every object with a destructor.
+  void AddDestructor(void* object, void (*run)(void*)) {
+    if (!newest_ || newest_->Count == DestructorBlock::kSize) AddDestructorBlock();
+    newest_->Items[newest_->Count++] = {object, run};
+  }
+  void AddDestructorBlock();
 
   std::pmr::monotonic_buffer_resource memory_;
   DestructorBlock* newest_ = nullptr;

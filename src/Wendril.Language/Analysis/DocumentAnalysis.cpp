@@ -64,6 +64,9 @@ void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
   Symbols.reserve(other.Symbols.size());
   References.reserve(other.References.size());
   Regions.reserve(other.Regions.size());
+  Diagnostics.reserve(other.Diagnostics.size());
+  value_links_.reserve(other.value_links_.size());
+  value_regions_.reserve(other.value_regions_.size());
   if (other.RootScope) root_names_like_ = other.RootScope->NameRoom();
 }
 
@@ -72,23 +75,32 @@ void DocumentAnalysis::AddRegion(ExpressionRegion* region) {
   if (!region->Attribute || region->Attribute->Name != u"value"sv || !region->Element) return;
   const Syntax::MarkupElement* element = region->Element;
   if (element->Name == u"fn"sv || element->IsFunctionBlock) {
-    value_regions_[element].push_back(region);
+    AddValueRegion(element, region);
     return;
   }
   if (element->Name != u"return"sv) return;
   for (const Syntax::MarkupElement* up = element->Parent; up; up = up->Parent) {
     if (up->Name == u"fn"sv || up->IsFunctionBlock) {
-      value_regions_[up].push_back(region);
+      AddValueRegion(up, region);
       return;
     }
   }
 }
 
-const std::pmr::vector<ExpressionRegion*>& DocumentAnalysis::ValueRegionsOf(
+void DocumentAnalysis::AddValueRegion(const Syntax::MarkupElement* function,
+                                      ExpressionRegion* region) {
+  value_links_.push_back({region, 0});
+  const auto at = static_cast<uint32_t>(value_links_.size());
+  auto [found, added] = value_regions_.try_emplace(function, at, at);
+  if (added) return;
+  value_links_[found->second.second - 1].Next = at;
+  found->second.second = at;
+}
+
+DocumentAnalysis::ValueRegions DocumentAnalysis::ValueRegionsOf(
     const Syntax::MarkupElement* function) const {
-  static const std::pmr::vector<ExpressionRegion*> none;
   auto found = value_regions_.find(function);
-  return found == value_regions_.end() ? none : found->second;
+  return {&value_links_, found == value_regions_.end() ? 0 : found->second.first};
 }
 
 const std::vector<const Syntax::MarkupElement*>& DocumentAnalysis::GenericFunctions() {
@@ -237,14 +249,15 @@ const Syntax::MarkupElement* DocumentAnalysis::TypeElement(const Symbol* symbol)
   return found == ImportedTypeElements.end() ? nullptr : found->second;
 }
 
-std::vector<std::u16string> DocumentAnalysis::ExtensionReceivers(const TypeShape* shape) {
+DocumentAnalysis::Receivers DocumentAnalysis::ExtensionReceivers(const TypeShape* shape) {
   if (!shape) return {};
-  if (shape->Type() == u"map"sv && shape->Name) return {*shape->Name, shape->Type()};
-  return {shape->Type()};
+  if (shape->Type() == u"map"sv && shape->Name) return {{*shape->Name, shape->Type()}, 2};
+  return {{shape->Type()}, 1};
 }
 
 Symbol* DocumentAnalysis::ExtensionMethod(const TypeShape* shape, std::u16string_view name) const {
-  for (const std::u16string& receiver : ExtensionReceivers(shape)) {
+  if (ExtensionMethods.empty()) return nullptr;
+  for (std::u16string_view receiver : ExtensionReceivers(shape)) {
     auto table = ExtensionMethods.find(receiver);
     if (table == ExtensionMethods.end()) continue;
     if (Symbol* const* method = table->second.Find(name)) return *method;
@@ -255,7 +268,7 @@ Symbol* DocumentAnalysis::ExtensionMethod(const TypeShape* shape, std::u16string
 std::vector<Symbol*> DocumentAnalysis::ExtensionMethodsFor(const TypeShape* shape) const {
   std::vector<Symbol*> out;
   std::unordered_set<std::u16string> seen;
-  for (const std::u16string& receiver : ExtensionReceivers(shape)) {
+  for (std::u16string_view receiver : ExtensionReceivers(shape)) {
     auto table = ExtensionMethods.find(receiver);
     if (table == ExtensionMethods.end()) continue;
     for (const auto& entry : table->second) {

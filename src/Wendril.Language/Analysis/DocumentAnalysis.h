@@ -134,8 +134,8 @@ class DocumentAnalysis {
   std::unordered_map<int32_t, Symbol*> PatternLiteralsAt;
   std::unordered_map<Syntax::TextSpan, Syntax::TextSpan> MoneyLiterals;
   std::unordered_map<Syntax::TextSpan, Symbol*> PatternLiteralSpans;
-  // Receiver name to its methods by name.
-  std::map<std::u16string, NameTable<Symbol*>> ExtensionMethods;
+  // Receiver name to its methods by name (asked with a view of the name).
+  std::map<std::u16string, NameTable<Symbol*>, std::less<>> ExtensionMethods;
   // The shapes the expression checks recorded for bare-dot lambdas (null:
   // recorded without a shape).
   std::unordered_map<Syntax::ExprPtr, TypeShape*> BareDotShapes;
@@ -179,10 +179,11 @@ class DocumentAnalysis {
   void ReserveLike(const DocumentAnalysis& other);
   // The names and their text the root scope of the run ReserveLike was given held.
   std::pair<std::size_t, std::size_t> RootNamesLike() const { return root_names_like_; }
+  // The `value` regions of one function, read with a range-for.
+  class ValueRegions;
   // The `value` regions of a function element: its own and those of the
   // `return` elements whose nearest function it is, in creation order.
-  const std::pmr::vector<ExpressionRegion*>& ValueRegionsOf(
-      const Syntax::MarkupElement* function) const;
+  ValueRegions ValueRegionsOf(const Syntax::MarkupElement* function) const;
   // The `fn` elements that declare type parameters, and the `enum` elements
   // by their trimmed name (the first of a name), found once per analysis.
   const std::vector<const Syntax::MarkupElement*>& GenericFunctions();
@@ -230,8 +231,14 @@ class DocumentAnalysis {
   bool HasImportedSymbols();
 
   // Extension methods by the receiver names of a shape: a record's own name
-  // first, then its type word.
-  static std::vector<std::u16string> ExtensionReceivers(const TypeShape* shape);
+  // first, then its type word (views of the shape's texts).
+  struct Receivers {
+    std::u16string_view Names[2];
+    std::size_t Count = 0;
+    const std::u16string_view* begin() const { return Names; }
+    const std::u16string_view* end() const { return Names + Count; }
+  };
+  static Receivers ExtensionReceivers(const TypeShape* shape);
   Symbol* ExtensionMethod(const TypeShape* shape, std::u16string_view name) const;
   std::vector<Symbol*> ExtensionMethodsFor(const TypeShape* shape) const;
   Symbol* DeclaredMethod(const TypeShape* shape, std::u16string_view name) const;
@@ -249,9 +256,19 @@ class DocumentAnalysis {
   // Built on the first query, from the references added since.
   mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
   mutable std::size_t references_indexed_ = 0;
-  // Each function's list is short and made once: they take the arena's memory.
-  std::pmr::unordered_map<const Syntax::MarkupElement*, std::pmr::vector<ExpressionRegion*>>
+  // The value regions of all functions in one list, each function's chained through it
+  // in creation order: a function costs a table entry and no list of its own. Both take
+  // the arena's memory.
+  struct ValueLink {
+    ExpressionRegion* Region;
+    // The position of the function's next one plus one (0: none).
+    uint32_t Next = 0;
+  };
+  std::pmr::vector<ValueLink> value_links_{Arena->Memory()};
+  // A function's first and last links plus one.
+  std::pmr::unordered_map<const Syntax::MarkupElement*, std::pair<uint32_t, uint32_t>>
       value_regions_{Arena->Memory()};
+  void AddValueRegion(const Syntax::MarkupElement* function, ExpressionRegion* region);
   struct AssignmentList {
     std::vector<Assignment> Items;
     bool Sorted = true;
@@ -267,6 +284,34 @@ class DocumentAnalysis {
   std::size_t imported_indexed_ = 0;
   std::optional<std::vector<const Syntax::MarkupElement*>> generic_functions_;
   std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>> enums_;
+};
+
+class DocumentAnalysis::ValueRegions {
+ public:
+  // Reads the list itself, not its items' address: a walk may add regions while it reads.
+  class Iterator {
+   public:
+    Iterator(const std::pmr::vector<ValueLink>* links, uint32_t at) : links_(links), at_(at) {}
+    ExpressionRegion* operator*() const { return (*links_)[at_ - 1].Region; }
+    Iterator& operator++() {
+      at_ = (*links_)[at_ - 1].Next;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const std::pmr::vector<ValueLink>* links_;
+    uint32_t at_;
+  };
+  ValueRegions(const std::pmr::vector<ValueLink>* links, uint32_t first)
+      : links_(links), first_(first) {}
+  Iterator begin() const { return {links_, first_}; }
+  Iterator end() const { return {links_, 0}; }
+  bool empty() const { return first_ == 0; }
+
+ private:
+  const std::pmr::vector<ValueLink>* links_;
+  uint32_t first_;
 };
 
 }  // namespace Wendril::Language

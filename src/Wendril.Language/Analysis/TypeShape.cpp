@@ -41,6 +41,9 @@ std::optional<std::u16string> FieldInfo::InferredType(const TypeShape* shape) {
   return text;
 }
 
+// Out of line, as Symbol's: g++ 12 warns of an uninitialised string when it inlines into an arena.
+TypeShape::TypeShape(std::u16string_view type) : type_(type) {}
+
 TypeShape::TypeShape(std::u16string type, bool frozen) : type_(std::move(type)) {
   if (frozen) {
     Fields.MakeReadOnly();

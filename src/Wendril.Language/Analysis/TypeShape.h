@@ -78,6 +78,9 @@ struct ShapeDetails {
 class TypeShape {
  public:
   explicit TypeShape(std::u16string type, bool frozen = false);
+  // The type word copied straight into place, from a view of a text or a literal.
+  explicit TypeShape(std::u16string_view type);
+  explicit TypeShape(const char16_t* type) : TypeShape(std::u16string_view(type)) {}
   TypeShape(const TypeShape&) = delete;
 
   // The two frozen `any` shapes, shared by every analysis and thread.
