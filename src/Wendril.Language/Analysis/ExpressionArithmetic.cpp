@@ -81,8 +81,11 @@ std::optional<std::u16string> Analyzer::NotANumber(ExprPtr operand, const Expres
   }
   const auto* variable = operand->As<VariableNode>();
   if (variable) {
+    // Most scripts give no variable a plain text: then none is looked up to ask.
     const int32_t at = region.ToSource(variable->NameSpan().Start);
-    if (Symbol* symbol = scope.Innermost(at)->LookupVariable(variable->Name, at)) {
+    if (Symbol* symbol = known_texts_.empty()
+                             ? nullptr
+                             : scope.Innermost(at)->LookupVariable(variable->Name, at)) {
       if (auto known = known_texts_.find(symbol); known != known_texts_.end()) {
         used = symbol;
         if (ReadsAsNumber(known->second)) return std::nullopt;

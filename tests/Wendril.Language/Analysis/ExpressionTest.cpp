@@ -117,6 +117,14 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
        u"<echo value=\"$w - 1\"/><set name=\"w\" value=\"'x'\"/>",
        {"WD5005 w '$long' '/' needs a number here, but $long holds the text 'this is a text of "
         "thirt\xe2\x80\xa6'."}},
+      {"a variable's list or map in maths, before and after a variable holds text",
+       u"$xs = [1, 2]\necho $xs * 2\n$m = {a: 1}\necho $m - 1\n$t = '3'\necho $xs / $t\n",
+       u"<let name=\"xs\" value=\"[1, 2]\"/><echo value=\"$xs * 2\"/>"
+       u"<let name=\"m\" value=\"{a: 1}\"/><echo value=\"$m - 1\"/>"
+       u"<let name=\"t\" value=\"'3'\"/><echo value=\"$xs / $t\"/>",
+       {"WD5005 w '$xs' '*' needs a number here, but $xs is a list.",
+        "WD5005 w '$m' '-' needs a number here, but $m is a map.",
+        "WD5005 w '$xs' '/' needs a number here, but $xs is a list."}},
       {"money amounts written as literals, and a variable that takes the amount's name",
        u"$m = GBP9.50\necho $m + 1\necho GBP9 - 2\n$GBP9 = 5\necho $GBP9 + 1\n",
        u"<let name=\"m\" value=\"GBP9.50\"/><echo value=\"$m + 1\"/><echo value=\"GBP9 - 2\"/>"
