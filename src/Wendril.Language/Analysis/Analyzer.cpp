@@ -479,26 +479,27 @@ void Analyzer::Run() {
 }
 
 bool Analyzer::MayCarryShapes() {
-  bool declares = false;
+  auto own = [](const Symbol* symbol) {
+    return symbol->Kind == SymbolKind::Function && !symbol->SourcePath() && symbol->Element;
+  };
+  if (std::none_of(analysis_->Symbols.begin(), analysis_->Symbols.end(), own)) return false;
+  // A function's result is what its returns give: asked first, as a script whose functions
+  // give results nearly always has a return with a value soon.
+  for (const MarkupElement* element : AllElements()) {
+    if (!ElementNamed(*element, u"return"sv)) continue;
+    const std::u16string_view* value = element->GetAttributeValue(u"value"sv);
+    if (value && !value->empty()) return true;
+  }
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath() || !symbol->Element) continue;
-    declares = true;
     // An extension method's result is never carried; nor is a call's argument
     // to it (its calls are method calls).
-    if (symbol->ExtendedType()) continue;
+    if (!own(symbol) || symbol->ExtendedType()) continue;
     // Methods made from models and patterns have results from the start.
     if (!functions_.count(symbol->Element)) return true;
     for (const char16_t* attribute : {u"returns", u"value", u"signature"}) {
       const std::u16string_view* value = symbol->Element->GetAttributeValue(attribute);
       if (value && !value->empty()) return true;
     }
-  }
-  if (!declares) return false;
-  // A function's result is what its returns give.
-  for (const MarkupElement* element : AllElements()) {
-    if (!ElementNamed(*element, u"return"sv)) continue;
-    const std::u16string_view* value = element->GetAttributeValue(u"value"sv);
-    if (value && !value->empty()) return true;
   }
   return false;
 }

@@ -8,8 +8,12 @@
 #include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
+
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
 
 using namespace Wendril::Syntax;
 
@@ -70,6 +74,22 @@ std::u16string Analyzer::FixTitle(const std::vector<std::u16string>& mixins) {
 
 void Analyzer::OneReportPerMistake() {
   std::vector<Diagnostic>& list = analysis_->Diagnostics;
+  // What the list holds, read once: each rule below drops reports of a code or a kind, and
+  // is passed over where the list holds none of them (a rule only ever drops).
+  bool missing_argument = false;
+  bool misplaced = false;
+  bool value_problem = false;
+  bool other_error = false;
+  bool unused_import = false;
+  for (const Diagnostic& d : list) {
+    const std::u16string_view code = d.Code;
+    missing_argument = missing_argument || UnitScan::Same(code, u"WD3005"sv);
+    misplaced = misplaced || UnitScan::Same(code, u"WD1001"sv) || UnitScan::Same(code, u"WD3007"sv);
+    const bool wd2 = IsWd2(d);
+    value_problem = value_problem || wd2;
+    other_error = other_error || (IsError(d) && !wd2);
+    unused_import = unused_import || UnitScan::Same(code, u"WD6005"sv);
+  }
   auto starts_of = [&](std::u16string_view code) {
     std::unordered_set<int32_t> starts;
     for (const Diagnostic& d : list) {
@@ -80,6 +100,7 @@ void Analyzer::OneReportPerMistake() {
   // 1 and 2: a missing argument where the element itself is misplaced or
   // written wrongly.
   for (std::u16string_view cause : {u"WD1001", u"WD3007"}) {
+    if (!missing_argument || !misplaced) break;
     std::unordered_set<int32_t> starts = starts_of(cause);
     RemoveIf(list, [&](const Diagnostic& d) {
       return d.Code == u"WD3005" && starts.count(d.Span.Start);
@@ -88,7 +109,7 @@ void Analyzer::OneReportPerMistake() {
   // 3: an empty-span WD3005 later on the same line wins over a longer one
   // before it. The next line feed after each end is found once per position,
   // so the test costs the text's length plus the reports, not their product.
-  {
+  if (missing_argument) {
     std::vector<int32_t> empty_starts;
     for (const Diagnostic& d : list) {
       if (d.Code == u"WD3005" && d.Span.Length == 0) empty_starts.push_back(d.Span.Start);
@@ -105,7 +126,7 @@ void Analyzer::OneReportPerMistake() {
     });
   }
   // 4: a value problem at exactly the span of another error.
-  {
+  if (value_problem && other_error) {
     std::unordered_set<TextSpan> spans;
     for (const Diagnostic& d : list) {
       if (IsError(d) && !IsWd2(d)) spans.insert(d.Span);
@@ -117,11 +138,12 @@ void Analyzer::OneReportPerMistake() {
     RemoveIf(list, [&](const Diagnostic& d) { return IsUnknownName(d) && d.Code != u"WD4001"; });
   }
   // 6
-  const bool wd2_error = std::any_of(list.begin(), list.end(),
-                                     [](const Diagnostic& d) { return IsError(d) && IsWd2(d); });
+  const bool wd2_error =
+      value_problem && std::any_of(list.begin(), list.end(),
+                                   [](const Diagnostic& d) { return IsError(d) && IsWd2(d); });
   if (wd2_error) {
     RemoveIf(list, [](const Diagnostic& d) { return DiagnosticCodes::IsUnnecessary(d.Code); });
-  } else if (std::any_of(list.begin(), list.end(), [](const Diagnostic& d) {
+  } else if (unused_import && std::any_of(list.begin(), list.end(), [](const Diagnostic& d) {
                return IsError(d) && IsUnknownName(d) && d.Code != u"WD4001";
              })) {
     RemoveIf(list, [](const Diagnostic& d) { return d.Code == u"WD6005"; });

@@ -255,8 +255,10 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
     std::stable_sort(noted_arguments_.begin(), noted_arguments_.end(), before);
   }
   std::vector<TypeShape*> shapes;
+  // Nearly every parameter is noted once: a key a noted argument at most.
+  out.reserve(noted_arguments_.size());
   for (std::size_t first = 0; first < noted_arguments_.size();) {
-    const NotedArgument& key = noted_arguments_[first];
+    NotedArgument& key = noted_arguments_[first];
     shapes.clear();
     std::size_t next = first;
     for (; next < noted_arguments_.size() && noted_arguments_[next].Function == key.Function &&
@@ -278,8 +280,9 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
       if (!display) display = unified->Display(0);
       return s->Display(0) == *display;
     });
-    // The keys come in order, each once: each goes at the end.
-    out.emplace_back(ParameterKey(key.Name, key.Function),
+    // The keys come in order, each once: each goes at the end, with the name the run noted
+    // (collected once, after the run's last note).
+    out.emplace_back(ParameterKey(std::move(key.Name), key.Function),
                      all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
   }
   return out;
