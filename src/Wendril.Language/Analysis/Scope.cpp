@@ -8,10 +8,12 @@
 
 namespace Wendril::Language::Analysis {
 
+// A root given no memory gets a resource that refuses: its first list fails at once, instead
+// of lists that would never be given back.
 Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory)
     : memory_(memory   ? memory
               : parent ? parent->memory_
-                       : std::pmr::get_default_resource()),
+                       : std::pmr::null_memory_resource()),
       Parent(parent),
       Start(start),
       Length(length < 0 ? 0 : length),
@@ -21,10 +23,10 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
     if (!parent->Children.empty() && parent->Children.back()->Start > start) {
       parent->children_sorted_ = false;
     }
-    parent->Children.push_back(this);
+    parent->Children.PushBack(*memory_, this);
     ++root_->changes_;
   } else {
-    below_.assign(kBelowWords, 0);
+    below_.Assign(*memory_, kBelowWords, 0);
   }
 }
 
@@ -46,8 +48,9 @@ Scope::NameEntry* Scope::FindEntry(const Key& key) {
 void Scope::AddEntry(uint64_t hash, FewName name) {
   // At most half full, so that a probe ends soon; the table doubles from 32.
   if ((table_count_ + 1) * 2 > table_.size()) {
-    std::pmr::vector<NameEntry> old(table_.size() < 16 ? 32 : table_.size() * 2, memory_);
-    old.swap(table_);
+    const ArenaList<NameEntry> old = table_;
+    table_ = {};
+    table_.Assign(*memory_, old.size() < 16 ? 32 : old.size() * 2, NameEntry{});
     table_count_ = 0;
     for (const NameEntry& entry : old) {
       if (entry.Hash) AddEntry(entry.Hash, entry.Name);
@@ -60,21 +63,8 @@ void Scope::AddEntry(uint64_t hash, FewName name) {
   ++table_count_;
 }
 
-Scope::~Scope() {
-  FreeDeclarations();
-  FreeText();
-}
-
-// A monotonic arena frees nothing until it goes; any other resource gets its room back.
-void Scope::FreeDeclarations() {
-  if (declarations_ == inline_declarations_) return;
-  memory_->deallocate(declarations_, declaration_room_ * sizeof(Declaration), alignof(Declaration));
-}
-
-void Scope::FreeText() {
-  if (text_ == inline_text_) return;
-  memory_->deallocate(text_, text_room_ * sizeof(char16_t), alignof(char16_t));
-}
+// Nothing is freed: the lists' memory goes with the arena's, and the arena runs no destructor.
+static_assert(std::is_trivially_destructible_v<Scope>);
 
 uint32_t Scope::AddText(std::u16string_view name) {
   if (text_size_ + name.size() > text_room_) Grow(declaration_count_, text_size_ + name.size());
@@ -90,7 +80,6 @@ void Scope::Grow(std::size_t declarations, std::size_t text) {
     auto* moved = static_cast<Declaration*>(
         memory_->allocate(room * sizeof(Declaration), alignof(Declaration)));
     std::copy(declarations_, declarations_ + declaration_count_, moved);
-    FreeDeclarations();
     declarations_ = moved;
     declaration_room_ = static_cast<uint32_t>(room);
   }
@@ -99,7 +88,6 @@ void Scope::Grow(std::size_t declarations, std::size_t text) {
     auto* moved =
         static_cast<char16_t*>(memory_->allocate(room * sizeof(char16_t), alignof(char16_t)));
     std::copy(text_, text_ + text_size_, moved);
-    FreeText();
     text_ = moved;
     text_room_ = static_cast<uint32_t>(room);
   }
@@ -112,7 +100,7 @@ void Scope::ReserveNames(std::pair<std::size_t, std::size_t> room) {
   // At most half full, as AddEntry keeps it.
   std::size_t size = 32;
   while (size < room.first * 2) size *= 2;
-  table_.assign(size, NameEntry{});
+  table_.Assign(*memory_, size, NameEntry{});
 }
 
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
@@ -287,7 +275,7 @@ Scope* Scope::InnermostWithin(int32_t offset, int32_t& from, int32_t& to) {
   };
   Scope* scope = this;
   while (true) {
-    const std::pmr::vector<Scope*>& children = scope->Children;
+    const ArenaList<Scope*>& children = scope->Children;
     if (children.empty()) return done(scope);
     if (!scope->children_sorted_) {
       // Every child is looked at; only this offset is known to go the same way.
@@ -360,8 +348,7 @@ Scope* Scope::InnermostWithin(int32_t offset, int32_t& from, int32_t& to) {
   }
 }
 
-Scope* Scope::Nearest(std::pmr::vector<Scope*>::const_iterator first,
-                      std::pmr::vector<Scope*>::const_iterator last, int32_t offset) {
+Scope* Scope::Nearest(Scope* const* first, Scope* const* last, int32_t offset) {
   // Several hold it: the one whose innermost scope is strictly shorter wins, the first on a tie.
   Scope* best_inner = nullptr;
   for (auto it = first; it != last; ++it) {

@@ -4,13 +4,16 @@
 // scope at an offset. Lookups are indexed by name, so N uses cost N.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,6 +27,49 @@ class TypeShape;
 }
 
 namespace Wendril::Language::Analysis {
+
+// A list of plain values whose room comes from a resource that gives everything back at once
+// (an analysis's arena): it frees nothing itself, so the scope holding it needs no destructor
+// and its arena runs none. Growing doubles the room, the old room left to the resource.
+template <typename T>
+class ArenaList {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  T* begin() { return items_; }
+  T* end() { return items_ + size_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+  const T& back() const { return items_[size_ - 1]; }
+  void PushBack(std::pmr::memory_resource& memory, T value) {
+    if (size_ == room_) Move(memory, room_ ? room_ * 2 : 4);
+    items_[size_++] = value;
+  }
+  // The list becomes `count` copies of `value`.
+  void Assign(std::pmr::memory_resource& memory, std::size_t count, const T& value) {
+    if (count > room_) {
+      size_ = 0;
+      Move(memory, count);
+    }
+    std::fill(items_, items_ + count, value);
+    size_ = static_cast<uint32_t>(count);
+  }
+
+ private:
+  void Move(std::pmr::memory_resource& memory, std::size_t room) {
+    T* moved = static_cast<T*>(memory.allocate(room * sizeof(T), alignof(T)));
+    std::copy(items_, items_ + size_, moved);
+    items_ = moved;
+    room_ = static_cast<uint32_t>(room);
+  }
+  T* items_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t room_ = 0;
+};
 
 // Resolves derived type names ("Post.fields", "a|b") for the root scope.
 class DerivedNameResolver {
@@ -41,22 +87,21 @@ class Scope {
     int32_t Previous = -1;
   };
 
-  // A scope's lists take their memory from `memory` (a child from its
-  // parent's), else from the default resource.
+  // A scope's lists take their memory from `memory` (a child from its parent's): a resource
+  // that gives it all back at once, as an analysis's arena does, since a scope frees nothing.
+  // A root must be given one.
   Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory = nullptr);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
-  ~Scope();
 
  private:
-  // First, as the lists below are made with it.
   std::pmr::memory_resource* memory_;
 
  public:
   // Set when the scope is made, and a child joins only by being made: the innermost
   // scope at an offset changes only then.
   Scope* Parent = nullptr;
-  std::pmr::vector<Scope*> Children{memory_};
+  ArenaList<Scope*> Children;
   int32_t Start = 0;
   int32_t Length = 0;
   // Root scope only.
@@ -147,8 +192,7 @@ class Scope {
   Symbol* Own(const Key& key, int32_t offset, Accept accept) const;
   // Of the scopes in [first, last) that hold the offset, the one whose innermost scope is
   // shortest.
-  static Scope* Nearest(std::pmr::vector<Scope*>::const_iterator first,
-                        std::pmr::vector<Scope*>::const_iterator last, int32_t offset);
+  static Scope* Nearest(Scope* const* first, Scope* const* last, int32_t offset);
   // Whether the walk up from any scope of the tree can only find the name at the root.
   bool OnlyAtRoot(const Key& key, bool with_type_methods) const {
     if (with_type_methods && (root_->typed_below_ || root_->type_shape_)) return false;
@@ -173,9 +217,9 @@ class Scope {
   // below declares the name; a set one may be another name's, so the walk
   // decides. The bits cover a few thousand names before most are set.
   static constexpr std::size_t kBelowWords = 128;
-  std::pmr::vector<uint64_t> below_{memory_};
+  ArenaList<uint64_t> below_;
   bool typed_below_ = false;
-  static bool HasBit(const std::pmr::vector<uint64_t>& bits, uint32_t bit) {
+  static bool HasBit(const ArenaList<uint64_t>& bits, uint32_t bit) {
     return (bits[bit / 64] & (uint64_t{1} << (bit % 64))) != 0;
   }
   // From the key's head (the length and three units), so that a lookup pays a few steps
@@ -209,8 +253,6 @@ class Scope {
   uint32_t AddText(std::u16string_view name);
   // Room for at least this many declarations and units of text.
   void Grow(std::size_t declarations, std::size_t text);
-  void FreeDeclarations();
-  void FreeText();
   // They keep the names in a short list, read without hashing, until it grows past kFewNames
   // and moves into the table below.
   static constexpr std::size_t kFewNames = 8;
@@ -245,7 +287,7 @@ class Scope {
     uint64_t Hash = 0;
     FewName Name{0, 0, 0, -1};
   };
-  std::pmr::vector<NameEntry> table_{memory_};
+  ArenaList<NameEntry> table_;
   std::size_t table_count_ = 0;
   NameEntry* FindEntry(const Key& key);
   // Adds a name the table lacks, its text already in few_text_.

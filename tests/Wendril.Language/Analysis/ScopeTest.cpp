@@ -1,3 +1,5 @@
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include "Wendril.Language/Analysis/AnalysisArena.h"
@@ -17,8 +19,9 @@ class ScopeTest : public ::testing::Test {
   Symbol* Make(std::u16string name, SymbolKind kind = SymbolKind::Variable) {
     return arena_.New<Symbol>(std::move(name), kind);
   }
+  // A root takes the arena's memory, as an analysis's does; a child its parent's.
   Scope* Open(Scope* parent, int32_t start, int32_t length) {
-    return arena_.New<Scope>(parent, start, length);
+    return arena_.New<Scope>(parent, start, length, parent ? nullptr : arena_.Memory());
   }
   AnalysisArena arena_;
 };
@@ -280,6 +283,12 @@ TEST_F(ScopeTest, NamesKeepTheirDeclarationsAsTheScopeGrows) {
       }
       EXPECT_EQ(root->NameRoom().first, static_cast<std::size_t>(count)) << count << " " << room;
     }
+}
+
+// A scope frees nothing, so a root given no memory that goes back at once fails as it is
+// made instead of leaking its lists.
+TEST(ScopeMemoryTest, ARootWithoutMemoryRefusesAtOnce) {
+  EXPECT_THROW(Scope(nullptr, 0, 10), std::bad_alloc);
 }
 
 // N declarations of distinct names and N lookups cost N, and N sibling blocks
