@@ -57,6 +57,26 @@ struct Operand {
   }
 }
 
+// The one shared shape of a literal of a plain kind (a number, true or false, null, text not
+// filled in from a block), or null. Out of line, as GivesTrueOrFalse is.
+[[gnu::noinline]] TypeShape* PlainLiteralShape(const LiteralNode& literal) {
+  switch (literal.Kind) {
+    case LiteralKind::String:
+      if (literal.BlockTag) return nullptr;
+      return TypeShape::Shared(!literal.Template && !NumberText::TryRead(literal.Text)
+                                   ? TypeShape::Plain::PlainText
+                                   : TypeShape::Plain::String);
+    case LiteralKind::Number:
+      return TypeShape::Shared(TypeShape::Plain::Number);
+    case LiteralKind::Bool:
+      return TypeShape::Shared(TypeShape::Plain::Bool);
+    case LiteralKind::Null:
+      return TypeShape::Shared(TypeShape::Plain::Null);
+    default:
+      return nullptr;
+  }
+}
+
 // A built-in name the operators read: "number" for every kind of number.
 std::optional<std::u16string_view> PlainOperand(std::u16string_view type) {
   // The length picks the one to three names to compare: every operand of every operator asks.
@@ -153,6 +173,10 @@ TypeShape* TypeInference::Infer(ExprPtr node, const ExpressionRegion& region) {
       analysis_.MoneyLiterals.count(region.ToSource(node->Span))) {
     return New(u"money");
   }
+  // A plain literal's shape is the shared one: told at once, without the memo.
+  if (node->NodeKind == ExprKind::Literal) {
+    if (TypeShape* plain = PlainLiteralShape(static_cast<const LiteralNode&>(*node))) return plain;
+  }
   if (memo_) {
     if (TypeShape* kept = memo_->Find(node)) return kept;
   }
@@ -179,15 +203,10 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
     }
     case ExprKind::Literal: {
       const auto& literal = static_cast<const LiteralNode&>(*node);
+      if (TypeShape* plain = PlainLiteralShape(literal)) return plain;
       if (literal.Kind == LiteralKind::String) {
-        if (literal.BlockTag) return New(std::u16string(StringBlock::ValueType(literal.BlockTag)));
-        return Shared(!literal.Template && !NumberText::TryRead(literal.Text)
-                          ? TypeShape::Plain::PlainText
-                          : TypeShape::Plain::String);
+        return New(std::u16string(StringBlock::ValueType(literal.BlockTag)));
       }
-      if (literal.Kind == LiteralKind::Number) return Shared(TypeShape::Plain::Number);
-      if (literal.Kind == LiteralKind::Bool) return Shared(TypeShape::Plain::Bool);
-      if (literal.Kind == LiteralKind::Null) return Shared(TypeShape::Plain::Null);
       return New(std::u16string(LiteralKinds::TypeName(literal.Kind)));
     }
     case ExprKind::List:
