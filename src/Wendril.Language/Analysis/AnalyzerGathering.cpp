@@ -20,6 +20,7 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -96,8 +97,12 @@ bool IsNameChar(char16_t c) { return c < 0x80 ? kAsciiNameChars[c] : TextBits::I
 class NameHeads {
  public:
   void Add(std::u16string_view name) {
-    if (!name.empty()) bits_[name.size() % kLengths] |= Bit(name.front());
+    if (name.empty()) return;
+    bits_[name.size() % kLengths] |= Bit(name.front());
+    firsts_ |= Bit(name.front());
   }
+  // Whether a word starting with the unit may be one, before its length is known.
+  bool MayStart(char16_t first) const { return (firsts_ & Bit(first)) != 0; }
   bool MayHold(const char16_t* word, std::size_t size) const {
     return (bits_[size % kLengths] & Bit(word[0])) != 0;
   }
@@ -107,7 +112,52 @@ class NameHeads {
   static constexpr std::size_t kLengths = 16;
   static uint64_t Bit(char16_t first) { return uint64_t{1} << (first % 64); }
   std::array<uint64_t, kLengths> bits_{};
+  uint64_t firsts_ = 0;
 };
+
+// Calls `visit` with the start and end of each word (a run of name units) in [begin, end)
+// that starts with a unit `heads` may start a name with. The units are classed eight a step
+// where they are all ASCII: a word is told by its start alone, and only the few that may be
+// a name are read to their end.
+template <typename Visit>
+void ForEachCandidate(const char16_t* begin, const char16_t* end, const NameHeads& heads,
+                      Visit visit) {
+  auto read_from = [&](const char16_t* start) {
+    const char16_t* stop = start + 1;
+    while (stop < end && IsNameChar(*stop)) ++stop;
+    visit(start, stop);
+  };
+  // Whether the unit before the next one read is a name unit (none before the range).
+  bool after_name = false;
+  auto step = [&](const char16_t* at) {
+    const bool inside = IsNameChar(*at);
+    if (inside && !after_name && heads.MayStart(*at)) read_from(at);
+    after_name = inside;
+  };
+  using UnitScan::Units;
+  constexpr std::size_t kStep = UnitScan::kStep;
+  const char16_t* at = begin;
+  for (; end - at >= static_cast<std::ptrdiff_t>(kStep); at += kStep) {
+    const Units units = UnitScan::Load(at);
+    if (UnitScan::HitsOf(units > 0x7F).Any()) {
+      for (std::size_t i = 0; i < kStep; ++i) step(at + i);
+      continue;
+    }
+    // A letter of either case is a lower-case one with the 0x20 bit set.
+    const Units letter = (units | 0x20) - u'a';
+    const Units digit = units - u'0';
+    // Two bits a unit, in the order of the units.
+    const std::uint32_t inside =
+        UnitScan::HitsOf((letter < 26) | (digit < 10) | (units == u'_')).Bits;
+    UnitScan::Hits starts{inside & ~((inside << 2) | (after_name ? 0b11u : 0u))};
+    while (starts.Any()) {
+      const char16_t* const start = at + starts.TakeFirst();
+      if (heads.MayStart(*start)) read_from(start);
+    }
+    after_name = (inside >> (2 * kStep - 1)) != 0;
+  }
+  for (; at < end; ++at) step(at);
+}
 
 }  // namespace
 
@@ -195,27 +245,20 @@ void Analyzer::PlanGathering() {
   for (const auto& [name, indexes] : writers) heads.Add(name);
   std::pmr::vector<std::size_t> pending(&run_memory_);
   auto read_words = [&](std::size_t from, std::size_t to) {
-    const char16_t* at = text.data() + std::min(from, text.size());
+    const char16_t* const begin = text.data() + std::min(from, text.size());
     const char16_t* const end = text.data() + std::min(to, text.size());
-    while (at < end) {
-      if (!IsNameChar(*at)) {
-        ++at;
-        continue;
-      }
-      const char16_t* const start = at;
-      while (++at < end && IsNameChar(*at)) {
-      }
-      const auto size = static_cast<std::size_t>(at - start);
-      if (!heads.MayHold(start, size)) continue;
+    ForEachCandidate(begin, end, heads, [&](const char16_t* start, const char16_t* stop) {
+      const auto size = static_cast<std::size_t>(stop - start);
+      if (!heads.MayHold(start, size)) return;
       auto written = writers.find(std::u16string_view(start, size));
-      if (written == writers.end()) continue;
+      if (written == writers.end()) return;
       for (std::size_t index : written->second) {
         if (tops[index].Walked) continue;
         tops[index].Walked = true;
         pending.push_back(index);
       }
       writers.erase(written);
-    }
+    });
   };
   auto span_of = [&](const Top& top) {
     const auto start = static_cast<std::size_t>(std::max(0, top.Element->Span.Start));

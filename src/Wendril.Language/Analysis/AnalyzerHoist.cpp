@@ -223,7 +223,7 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
 
 Symbol* Analyzer::DeclareFunction(const TreeParses::HoistedFunction& hoisted,
                                   Analysis::Scope& root) {
-  auto* symbol = analysis_->New<Symbol>(std::u16string(hoisted.Name), SymbolKind::Function);
+  auto* symbol = analysis_->New<Symbol>(hoisted.Name, SymbolKind::Function);
   symbol->Span = hoisted.Span;
   symbol->Element = hoisted.Element;
   symbol->Shape = analysis_->New<TypeShape>(u"fn");

@@ -290,6 +290,13 @@ TEST_F(AnalyzerTest, TopLevelAssignmentsStillReachTheFunctionsThatReadThem) {
        "string", 3},
       // Passed by a call.
       {u"$a = 'x'\nfn g() {\n  return @f(1)\n}\nfn f(n) {\n  return $n\n}\n@f($a)\n", "any", 1},
+      // Read where the text around it holds units past ASCII, or a long name before it.
+      {u"$b = 'x'\nfn g() {\n  return @f()\n}\nfn f() {\n  // \u00e9t\u00e9\n  return $b\n}\n"
+       u"echo @g()\n",
+       "string", 3},
+      {u"$b = 'x'\nfn g() {\n  return @f()\n}\nfn f() {\n  $a_rather_long_name = $b\n  return "
+       u"$a_rather_long_name\n}\necho @g()\n",
+       "string", 3},
   };
   for (const Case& c : cases) {
     auto analysis = Code(c.Text);
