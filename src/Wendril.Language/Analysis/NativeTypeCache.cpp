@@ -58,9 +58,6 @@ int OwnWord(std::u16string_view name) {
 }
 
 struct Cache {
-  int32_t Version = -1;
-  // Bit i: a native type bears kOwnWords[i].
-  uint32_t OwnNative = 0;
   std::unordered_map<std::u16string, Syntax::NativeTypePtr, NameHash, std::equal_to<>> Types;
   // The last few names answered (views of the table's keys, which stay put
   // until it is emptied), compared before any hashing: the same handful of
@@ -91,32 +88,46 @@ constexpr std::size_t kMaxNames = 512;
 
 const Syntax::NativeTypePtr kNone;
 
-// This thread's answers, emptied when a registration moved the table's version on.
-Cache& Current() {
+// The version of the table this thread's answers are of, and bit i set when a native type bears
+// kOwnWords[i]. Every operand asks about them: kept apart from the answers, they are read
+// without the answers' set-up.
+thread_local int32_t t_version = -1;
+thread_local uint32_t t_own_native = 0;
+
+Cache& Answers() {
   thread_local Cache cache;
-  // Read before asking the table: a registration in between moves the
-  // version on, so the next call asks again.
-  const int32_t version = Syntax::NativeTypes::Version();
-  if (version != cache.Version) {
-    cache.Clear();
-    cache.Version = version;
-    cache.OwnNative = 0;
-    for (std::size_t i = 0; i < kOwnWords.size(); ++i) {
-      if (Syntax::NativeTypes::Get(kOwnWords[i])) cache.OwnNative |= 1u << i;
-    }
-  } else if (cache.Types.size() >= kMaxNames) {
-    cache.Clear();
-  }
   return cache;
+}
+
+[[gnu::noinline]] void Renew(int32_t version) {
+  Answers().Clear();
+  t_version = version;
+  t_own_native = 0;
+  for (std::size_t i = 0; i < kOwnWords.size(); ++i) {
+    if (Syntax::NativeTypes::Get(kOwnWords[i])) t_own_native |= 1u << i;
+  }
+}
+
+// This thread's answers, emptied when a registration moved the table's version on. The
+// version is read before asking the table: a registration in between moves it on, so the
+// next call asks again.
+void Follow() {
+  const int32_t version = Syntax::NativeTypes::Version();
+  if (version != t_version) Renew(version);
 }
 
 }  // namespace
 
-bool NativeTypeCache::NoneBearsOwnWords() { return Current().OwnNative == 0; }
+bool NativeTypeCache::NoneBearsOwnWords() {
+  Follow();
+  return t_own_native == 0;
+}
 
 const Syntax::NativeTypePtr& NativeTypeCache::Find(std::u16string_view name) {
-  Cache& cache = Current();
-  if (const int own = OwnWord(name); own >= 0 && !(cache.OwnNative & (1u << own))) return kNone;
+  Follow();
+  if (const int own = OwnWord(name); own >= 0 && !(t_own_native & (1u << own))) return kNone;
+  Cache& cache = Answers();
+  if (cache.Types.size() >= kMaxNames) cache.Clear();
   for (const Cache::Recent& recent : cache.Recents) {
     if (recent.Answer && recent.Name == name) return *recent.Answer;
   }

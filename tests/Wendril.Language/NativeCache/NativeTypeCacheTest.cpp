@@ -1,6 +1,8 @@
 // The checker's per-thread native-type answers against the table itself. A binary of its own:
 // the cases empty the process-wide table and register types whose names are the checker's
 // own type words, which no other analysis test may see.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Wendril.Language/Analysis/NativeTypeCache.h"
@@ -50,6 +52,19 @@ TEST_F(NativeCache, FollowsEachRegistration) {
   ExpectSameAnswers();
   EXPECT_TRUE(NativeTypeCache::Has(u"string"));
   EXPECT_FALSE(NativeTypeCache::Has(u"number"));
+}
+
+// The answers are emptied past a few hundred names read from texts, and stay the table's
+// after it, the registrations between included.
+TEST_F(NativeCache, StaysTheTablesPastManyNames) {
+  Add(u"ip");
+  for (int i = 0; i < 1200; ++i) {
+    const std::u16string name = u"t" + Syntax::Utf8::Decode(std::to_string(i));
+    EXPECT_FALSE(NativeTypeCache::Has(name));
+    if (i == 700) Add(u"t700");
+  }
+  EXPECT_TRUE(NativeTypeCache::Has(u"t700"));
+  ExpectSameAnswers();
 }
 
 }  // namespace
