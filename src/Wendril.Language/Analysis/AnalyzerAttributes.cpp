@@ -89,7 +89,8 @@ bool Analyzer::RequiredSatisfiedOtherwise(const MarkupElement& element, const El
 
 void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
-  const std::u16string_view element_name = ElementInfo::BareName(element.Name);
+  // Read only by the reports and one element's rule below: most elements never ask.
+  auto element_name = [&element] { return ElementInfo::BareName(element.Name); };
   // A required attribute is there when an attribute of its name is, which is described as
   // the first of that name: the pass over the attributes marks those it meets.
   const TreeParses::DescriptionFacts& facts = FactsOf(info);
@@ -126,13 +127,13 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
     }
     const std::u16string_view name = attribute.Name;
     if (info.AcceptsOtherAttributes || name.starts_with(u"xmlns")) continue;
-    if (element_name == u"respond"sv && name.starts_with(u"header-") && name.size() > 7) continue;
+    if (element_name() == u"respond"sv && name.starts_with(u"header-") && name.size() > 7) continue;
     // Event handlers of markup elements, which a run accepts too.
     if (info.Content == ContentKind::Markup && name.starts_with(u"on-")) continue;
     std::vector<std::u16string> names;
     for (const AttributeInfo& described : info.Attributes) names.push_back(described.Name);
     std::u16string message =
-        u"<" + std::u16string(element_name) + u"> has no '" + attribute.Name + u"' attribute.";
+        u"<" + std::u16string(element_name()) + u"> has no '" + attribute.Name + u"' attribute.";
     std::vector<QuickFix> fixes;
     if (std::optional<std::u16string> closest = Spelling::Closest(name, names)) {
       message += u" Did you mean '" + *closest + u"'?";
@@ -151,9 +152,10 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
     // What the attribute holds may be written as the element's content instead.
     if (attribute.FromContent && HasContent(element)) continue;
     if (RequiredSatisfiedOtherwise(element, info, attribute)) continue;
-    Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
-           Wording::Format(u"<", element_name, u"> needs the '", attribute.Name, u"' attribute: ") +
-               Wording::Prose(attribute.Description));
+    Report(
+        element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
+        Wording::Format(u"<", element_name(), u"> needs the '", attribute.Name, u"' attribute: ") +
+            Wording::Prose(attribute.Description));
   }
 }
 

@@ -23,12 +23,14 @@ using namespace Wendril::Syntax;
 
 bool Analyzer::AnalyzeComponentBlock(const MarkupElement& element, const MarkupAttribute& attribute,
                                      Analysis::Scope& scope) {
-  if (attribute.Name != u"value"sv || !attribute.Value) return false;
+  // Asked of every attribute the walk reads: the names are compared in line.
+  using Syntax::UnitScan::Same;
+  if (!Same(attribute.Name, u"value"sv) || !attribute.Value) return false;
   const MarkupElement* fn = &element;
-  if (element.Name == u"return"sv) {
-    for (fn = element.Parent; fn && fn->Name != u"fn"sv; fn = fn->Parent) {
+  if (Same(element.Name, u"return"sv)) {
+    for (fn = element.Parent; fn && !Same(fn->Name, u"fn"sv); fn = fn->Parent) {
     }
-  } else if (element.Name != u"fn"sv) {
+  } else if (!Same(element.Name, u"fn"sv)) {
     return false;
   }
   if (!fn) return false;

@@ -4,6 +4,7 @@
 // that would run it twice.
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unordered_map>
 
@@ -28,12 +29,22 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+// The ASCII units a name may hold (CharClass::IsIdentifierChar's answers there), by a table:
+// every declared name is checked, and nearly all are ASCII.
+constexpr std::array<bool, 0x80> kNameUnits = [] {
+  std::array<bool, 0x80> units{};
+  for (char16_t c = u'a'; c <= u'z'; ++c) units[c] = units[c - u'a' + u'A'] = true;
+  for (char16_t c = u'0'; c <= u'9'; ++c) units[c] = true;
+  units[u'_'] = true;
+  return units;
+}();
+
 // A name's characters, per code unit as the lexer reads them: letters,
 // decimal digits and _, a letter or _ first.
 bool IsIdentifier(std::u16string_view name) {
   if (name.empty() || !CharClass::IsIdentifierStart(name.front())) return false;
   for (char16_t c : name) {
-    if (!CharClass::IsIdentifierChar(c)) return false;
+    if (c < 0x80 ? !kNameUnits[c] : !CharClass::IsIdentifierChar(c)) return false;
   }
   return true;
 }
@@ -48,9 +59,12 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 bool Analyzer::CheckIdentifier(const DecodedText* text, bool keywords, TextSpan* trimmed) {
   if (!text) return false;
-  const TextSpan span = TrimmedSpan(*text);
+  // Trimmed once: the span is the trimmed name's (what TrimmedSpan gives).
+  const std::u16string_view value = text->Value();
+  std::u16string_view name = Trimmed(value);
+  const TextSpan span = text->ToSource(TextSpan(static_cast<int32_t>(name.data() - value.data()),
+                                                static_cast<int32_t>(name.size())));
   if (trimmed) *trimmed = span;
-  std::u16string_view name = Trimmed(text->Value());
   while (!name.empty() && name.front() == u'$') name.remove_prefix(1);
   if (name.empty()) {
     Report(span, DiagnosticSeverity::Error, u"WD3006", Wording(u"A name is needed here."));
