@@ -2,6 +2,8 @@
 // code parser found it, lengths of time without their unit, retired spellings
 // of arguments, and double quotes around text with nothing filled in.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <regex>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -154,20 +156,36 @@ void Analyzer::CheckArgumentForm(const MarkupElement& element, const MarkupAttri
 
 void Analyzer::CheckValueForms() {
   const bool code_file = IsCodeFile();
+  // The code form judges only arguments with a value: most statements have none, and are
+  // passed over before their description is looked up.
+  auto judged = [](const MarkupAttribute& attribute) {
+    return attribute.IsArgument && attribute.Value;
+  };
+  // The XML form's only check here is of lengths of time: an element whose description
+  // takes none is passed over without a lookup per attribute. A script uses a few
+  // descriptions again and again, so the answer is kept per description, in a slot by its
+  // address.
+  std::array<std::pair<const Syntax::ElementInfo*, bool>, 16> takes_duration{};
+  auto takes_a_duration = [&](const Syntax::ElementInfo& info) {
+    auto& [described, answer] =
+        takes_duration[(reinterpret_cast<std::uintptr_t>(&info) >> 4) % takes_duration.size()];
+    if (described != &info) {
+      described = &info;
+      answer = std::any_of(info.Attributes.begin(), info.Attributes.end(),
+                           [](const Syntax::AttributeInfo& attribute_info) {
+                             return IsDurationType(&attribute_info);
+                           });
+    }
+    return answer;
+  };
   for (const MarkupElement* element : AllElements()) {
+    if (code_file && std::none_of(element->Attributes.begin(), element->Attributes.end(), judged))
+      continue;
     const Syntax::ElementInfo* info = CatalogElement(element->Name);
     if (!info) continue;
-    // The XML form's only check here is of lengths of time: an element none of whose
-    // attributes takes one is passed over without a lookup per attribute.
-    if (!code_file && std::none_of(info->Attributes.begin(), info->Attributes.end(),
-                                   [](const Syntax::AttributeInfo& attribute_info) {
-                                     return IsDurationType(&attribute_info);
-                                   })) {
-      continue;
-    }
+    if (!code_file && !takes_a_duration(*info)) continue;
     for (const MarkupAttribute& attribute : element->Attributes) {
-      // The code form judges only arguments with a value.
-      if (code_file && (!attribute.IsArgument || !attribute.Value)) continue;
+      if (code_file && !judged(attribute)) continue;
       if (const Syntax::AttributeInfo* attribute_info = info->GetAttribute(attribute.Name)) {
         CheckArgumentForm(*element, attribute, attribute_info);
       }
