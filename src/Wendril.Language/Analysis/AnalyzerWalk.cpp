@@ -3,6 +3,7 @@
 // their parameters and record what they return, and assignments declare or
 // widen their variables. The checks of the expressions themselves hang off
 // these regions.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory_resource>
@@ -155,7 +156,11 @@ class AnalyzerWalk {
     // A catch opens its own scopes: a body scope opened here too would be an
     // empty twin of its body's, which a lookup by offset may find instead.
     if (Same(name, u"catch"sv)) return Catch(element, scope, markup);
-    Analysis::Scope* own = OwnScope(element, scope);
+    // A body that declares nothing of its own (an expression, a template of text alone) is
+    // given no scope: an empty one would answer every lookup as the enclosing one does.
+    const bool declares =
+        extended || Same(name, u"for"sv) || Same(name, u"match"sv) || BodyDeclares(element, *info);
+    Analysis::Scope* own = declares ? OwnScope(element, scope) : &scope;
     if (extended && own != &scope) {
       const std::u16string_view* type = element.GetAttributeValue(u"type"sv);
       a_.DeclareImplicit(
@@ -229,6 +234,25 @@ class AnalyzerWalk {
       AttributeRegion(element, attribute, scope);
     }
     a_.AnalyzeEnum(element, scope);
+  }
+
+  // Whether what Content walks of the element may declare names in the element's own scope:
+  // statements, markup, or elements inside its template.
+  bool BodyDeclares(const MarkupElement& element, const ElementInfo& info) const {
+    switch (info.Content) {
+      case ContentKind::Empty:
+        return a_.PageContext() && element.Name == u"slot"sv;
+      case ContentKind::Statements:
+      case ContentKind::Markup:
+        return true;
+      case ContentKind::Template:
+        return std::any_of(element.Children.begin(), element.Children.end(),
+                           [](const auto& child) { return AsElement(child.get()) != nullptr; });
+      case ContentKind::Expression:
+      case ContentKind::AssignmentStatements:
+        return false;
+    }
+    return true;
   }
 
   // The scope of an element's body: none of its own for a self-closing or
@@ -796,6 +820,8 @@ class AnalyzerWalk {
         !a_.InsideTry(&element) && a_.analysis_->Diagnostics.size() == before) {
       a_.ReportKindForType(Root(value), *value, *symbol, TypeText::WithoutOptional(*type));
     }
+    // A description is read by reports and the editor: a run that gathers keeps none.
+    if (!a_.reports_) return;
     if (std::optional<std::u16string> doc = a_.DocumentationOf(element)) {
       symbol->Edit(Memory()).Description =
           symbol->Description() ? *symbol->Description() + u"\n\n" + *doc : *doc;
