@@ -2,9 +2,9 @@
 // built-in command, a retired one, or a name nothing declares; then the
 // arguments against the callee's parameters.
 #include <algorithm>
-#include <array>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/CallLabel.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
@@ -110,25 +110,11 @@ void Analyzer::CheckFunctionCall(const Symbol& function,
   if (function.Container || function.MethodOwner()) return;
   // A function of another file whose parameters weren't read isn't judged.
   if (function.SourcePath() && function.Parameters.empty()) return;
-  // The label is spelled out only by a report, and most calls have none: it is
-  // written on the stack where it fits.
-  std::array<char16_t, 64> written;
-  std::u16string long_label;
-  std::u16string_view label;
-  const std::size_t size = function.Name.size() + 3;
-  if (size <= written.size()) {
-    written[0] = u'@';
-    std::copy(function.Name.begin(), function.Name.end(), written.begin() + 1);
-    written[size - 2] = u'(';
-    written[size - 1] = u')';
-    label = std::u16string_view(written.data(), size);
-  } else {
-    long_label = u"@" + function.Name + u"()";
-    label = long_label;
-  }
+  const CallLabel label(u"@", function.Name);
   SlotLists slots = TakeSpareSlots();
   SlotsOf(function, scope, slots);
-  const bool examined = CheckNamedArguments(label, arguments, extra, slots, region, call_span);
+  const bool examined =
+      CheckNamedArguments(label.View(), arguments, extra, slots, region, call_span);
   GiveBackSlots(std::move(slots));
   const auto count = static_cast<int32_t>(arguments.size()) + extra;
   if (!examined && !HasRest(function)) CheckFunctionArgumentCount(function, count, call_span);
@@ -166,8 +152,8 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
   }
   // Such a command reads its arguments as written; their words are its own.
   if (callable.KeepsWords || callable.KeepsArgumentsAsGiven) return;
-  if (CheckNamedArguments(u"@" + written + u"()", arguments, extra, SlotsOf({&callable}, true),
-                          region, call_span)) {
+  if (CheckNamedArguments(CallLabel(u"@", written).View(), arguments, extra,
+                          SlotsOf({&callable}, true), region, call_span)) {
     return;
   }
   if (callable.Signatures.empty()) return;

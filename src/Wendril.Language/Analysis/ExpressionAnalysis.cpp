@@ -15,9 +15,11 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/CallLabel.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -328,8 +330,10 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
                              Analysis::Scope& scope) {
   auto walk = [&](ExprPtr child) { AnalyzeExpr(child, region, scope); };
   const std::u16string_view op = node.Operator;
-  if (op == u"."sv && CheckMoneyLiteral(&node, region, &scope, true)) return;
-  if (op == u"."sv && DottedNumbers(node) && !FaultsHandled()) {
+  // Every binary operator of every region comes through these tests: compared in line.
+  auto is = [op](std::u16string_view spelling) { return Syntax::UnitScan::Same(op, spelling); };
+  if (is(u"."sv) && CheckMoneyLiteral(&node, region, &scope, true)) return;
+  if (is(u"."sv) && DottedNumbers(node) && !FaultsHandled()) {
     const TextSpan span = region.ToSource(node.Span);
     const std::u16string_view value = region.Source.Value();
     const std::u16string text(Trimmed(node.Span.End() <= static_cast<int32_t>(value.size())
@@ -340,8 +344,8 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
            {QuickFix::Replace(u"Quote as '" + text + u"'", span, u"'" + text + u"'")});
     return;
   }
-  if ((op == u"/"sv || op == u"%"sv || op == u"%%"sv || op == u"~/"sv) &&
-      IsZeroLiteral(node.Right) && !ForTheError(region) && !FaultsHandled()) {
+  if ((is(u"/"sv) || is(u"%"sv) || is(u"%%"sv) || is(u"~/"sv)) && IsZeroLiteral(node.Right) &&
+      !ForTheError(region) && !FaultsHandled()) {
     walk(node.Left);
     const std::u16string_view value = region.Source.Value();
     const std::u16string_view text = node.Span.End() <= static_cast<int32_t>(value.size())
@@ -358,12 +362,12 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
     walk(node.Right);
     return CheckArithmetic(node, region, scope);
   }
-  if (op == u"<"sv || op == u"<="sv || op == u">"sv || op == u">="sv) {
+  if (is(u"<"sv) || is(u"<="sv) || is(u">"sv) || is(u">="sv)) {
     walk(node.Left);
     walk(node.Right);
     return CheckNativeOrdering(node, region);
   }
-  if (op == u"??"sv) {
+  if (is(u"??"sv)) {
     // An unknown name on the left gives way to the right side.
     {
       HandledFaults handled(handled_faults_, true);
@@ -375,7 +379,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
   }
   walk(node.Left);
   walk(node.Right);
-  if ((op == u"=="sv || op == u"!="sv || op == u"==="sv || op == u"!=="sv) && !FaultsHandled())
+  if ((is(u"=="sv) || is(u"!="sv) || is(u"==="sv) || is(u"!=="sv)) && !FaultsHandled())
     CheckEqualityKinds(node, region);
 }
 
@@ -461,7 +465,7 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
     ReferenceSqlValues(written, region, scope);
   }
   if (!TakesNull(call.Name)) {
-    CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);
+    CheckMaybeNull(call.Target, CallLabel(u"->", call.Name).View(), region);
   }
   CheckMadeAlone(call, receiver, region);
   if (call.Name == u"call"sv && receiver && receiver->Type() == u"fn"sv && receiver->Arity >= 0) {

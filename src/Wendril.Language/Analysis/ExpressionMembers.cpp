@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/CallLabel.h"
 #include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -69,8 +70,9 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
                            const ExpressionRegion& region, Analysis::Scope& scope) {
   if (!reports_) return;
   if (name.empty() || name == u"call"sv || !receiver || FaultsHandled()) return;
-  const std::u16string prefix = piped ? u"|> " : u"->";
-  const std::u16string label = prefix + std::u16string(name) + u"()";
+  const std::u16string_view prefix = piped ? u"|> "sv : u"->"sv;
+  const CallLabel call_label(prefix, name);
+  const std::u16string_view label = call_label.View();
   std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
   if (Symbol* declared = analysis_->DeclaredMethod(receiver, name)) {
     analysis_->AddReference({declared, false, false, false, name_span, false});
@@ -127,10 +129,10 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
       names.push_back(method->Name);
     }
     std::optional<std::u16string> closest = Spelling::Closest(name, names);
-    std::u16string message = u"Unknown method " + label + u".";
+    std::u16string message = u"Unknown method " + std::u16string(label) + u".";
     std::vector<QuickFix> fixes;
     if (closest) {
-      message += u" Did you mean " + prefix + *closest + u"()?";
+      message += u" Did you mean " + std::u16string(prefix) + *closest + u"()?";
       fixes.push_back(QuickFix::Replace(u"Change to " + *closest, name_span, *closest));
     }
     Report(name_span, DiagnosticSeverity::Error, u"WD5003", Wording::Prose(message),

@@ -293,9 +293,10 @@ std::unordered_map<std::u16string, TypeInference::Binding> TypeInference::BindTy
 TypeShape* TypeInference::GenericReturn(const Symbol& function, const CommandCallNode& call,
                                         const ExpressionRegion& region) {
   const std::vector<std::u16string> parameters = TypeParametersOf(function.Element);
-  const std::u16string_view* returns =
-      function.Element ? function.Element->GetAttributeValue(u"returns") : nullptr;
-  if (parameters.empty() || !returns || Trim(*returns).empty()) return nullptr;
+  // Most functions take no type parameters: their return type is then not read.
+  if (parameters.empty()) return nullptr;
+  const std::u16string_view* returns = function.Element->GetAttributeValue(u"returns");
+  if (!returns || Trim(*returns).empty()) return nullptr;
   std::u16string name = Trim(TypeText::WithoutOptional(Trim(*returns)));
   int depth = 0;
   while (std::optional<std::u16string> inner = TypeText::ItemOf(name)) {

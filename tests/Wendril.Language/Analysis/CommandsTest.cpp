@@ -172,6 +172,18 @@ const std::vector<Case>& Cases() {
        u"@char_of(fn(w) => $w)]",
        {"WD5005 'fn(y) => $y' The 'code' argument needs a number, but this is a function.",
         "WD5005 'fn(w) => $w' The 'code' argument needs a number, but this is a function."}},
+      {"labels of names too long for the room a label has on the stack",
+       u"fn fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store(url, id|slug: "
+       u"string) {\n}\n",
+       u"<fn name=\"fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store\" "
+       u"params=\"url, id|slug: string\"></fn>",
+       u"[@fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store('u', id: 'a', "
+       u"slug: 'b'), "
+       u"[1]->fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store()]",
+       {"WD5008 'slug' @fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store() "
+        "takes id: or slug:, not both. [Remove slug: ]",
+        "WD5003 'fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store' Unknown "
+        "method ->fetch_the_record_by_its_identifier_or_by_its_slug_from_the_remote_store()."}},
       {"calls that bind cleanly",
        u"fn paint(c, loud: bool = false) {\n}\n",
        u"<fn name=\"paint\" params=\"c, loud: bool = false\"></fn>",
