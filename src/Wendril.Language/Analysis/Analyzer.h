@@ -909,8 +909,11 @@ class Analyzer {
 
   // Strict files: the last pass of every analysis.
   void CheckStrict();
-  bool IsStrictFile();
-  void CheckStrictPlacement();
+  // A document holding no element named strict declares nothing (the placement check has
+  // read every element's name): only the project may make it strict then.
+  bool IsStrictFile(bool holds_strict);
+  // Whether any element of the tree is named strict.
+  bool CheckStrictPlacement();
   void CheckProvenTypes();
   std::optional<std::u16string> UnprovenVariable(const Symbol& symbol);
   std::optional<std::u16string> UnprovenParameter(const Symbol& symbol);

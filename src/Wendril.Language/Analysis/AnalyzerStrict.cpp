@@ -11,9 +11,13 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupNode.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Language {
+
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
 
 using Syntax::DiagnosticSeverity;
 using Syntax::MarkupElement;
@@ -62,8 +66,8 @@ const Core::ProjectConfig* Analyzer::ProjectFor() {
 }
 
 void Analyzer::CheckStrict() {
-  CheckStrictPlacement();
-  analysis_->IsStrict = IsStrictFile();
+  const bool holds_strict = CheckStrictPlacement();
+  analysis_->IsStrict = IsStrictFile(holds_strict);
   if (!analysis_->IsStrict) return;
   CheckProvenTypes();
   for (Syntax::Diagnostic& diagnostic : analysis_->Diagnostics) {
@@ -73,18 +77,21 @@ void Analyzer::CheckStrict() {
   }
 }
 
-bool Analyzer::IsStrictFile() {
+bool Analyzer::IsStrictFile(bool holds_strict) {
   if (html_mode_ || kind_ != 0) return false;
-  if (Core::StrictTypes::Declares(analysis_->Markup.get())) return true;
+  if (holds_strict && Core::StrictTypes::Declares(analysis_->Markup.get())) return true;
   if (!path_) return false;
   const Core::ProjectConfig* project = ProjectFor();
   return project && project->Strict;
 }
 
-void Analyzer::CheckStrictPlacement() {
+bool Analyzer::CheckStrictPlacement() {
   const MarkupElement* root = FirstElement(analysis_->Markup->Nodes);
+  bool holds_strict = false;
   for (const MarkupElement* element : AllElements()) {
-    if (element->Name != u"strict") continue;
+    // Compared in line: every element's name is read.
+    if (!Syntax::UnitScan::Same(element->Name, u"strict"sv)) continue;
+    holds_strict = true;
     bool placed = root && element->Parent == root;
     if (placed) {
       for (const auto& child : root->Children) {
@@ -103,6 +110,7 @@ void Analyzer::CheckStrictPlacement() {
                             : u"<strict /> goes at the top of <wendril>, before anything but "
                               u"<import>."));
   }
+  return holds_strict;
 }
 
 void Analyzer::CheckProvenTypes() {
