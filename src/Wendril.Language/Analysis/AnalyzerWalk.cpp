@@ -173,7 +173,8 @@ class AnalyzerWalk {
       for (const MarkupAttribute& attribute : element.Attributes)
         AttributeRegion(element, attribute, scope);
       Symbol* it = analysis_.New<Symbol>(u"it", SymbolKind::BuiltIn);
-      it->Edit(Memory()).Description = u"The value being matched.";
+      static const SymbolDetails kIt = SymbolDetails::Described(u"The value being matched.");
+      it->ShareDetails(kIt);
       it->Element = &element;
       analysis_.Symbols.push_back(it);
       own->Declare(it, element.ContentSpan.Start);
@@ -669,7 +670,9 @@ class AnalyzerWalk {
     if (!element.GetAttribute(u"as"sv)) {
       Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
       err->Shape = caught;
-      err->Edit(Memory()).Description = u"The error this catch is handling.";
+      static const SymbolDetails kErr =
+          SymbolDetails::Described(u"The error this catch is handling.");
+      err->ShareDetails(kErr);
       err->Element = &element;
       analysis_.Symbols.push_back(err);
       own->Declare(err, element.Span.Start);
@@ -879,7 +882,8 @@ class AnalyzerWalk {
     if (&body != &scope) {
       Symbol* loop = analysis_.New<Symbol>(u"loop", SymbolKind::LoopVariable);
       loop->Shape = LoopShape();
-      loop->Edit(Memory()).Description = u"The current loop iteration.";
+      static const SymbolDetails kLoop = SymbolDetails::Described(u"The current loop iteration.");
+      loop->ShareDetails(kLoop);
       loop->Element = &element;
       analysis_.Symbols.push_back(loop);
       body.Declare(loop, from);

@@ -120,6 +120,13 @@ struct SymbolDetails {
   std::optional<std::u16string> ValueText;
   std::optional<std::u16string> VariableType;
   std::optional<std::u16string> ParameterType;
+
+  // Details holding a description alone: a constant that symbols share (ShareDetails).
+  static SymbolDetails Described(std::u16string description) {
+    SymbolDetails details;
+    details.Description = std::move(description);
+    return details;
+  }
 };
 
 class Symbol {
@@ -176,6 +183,9 @@ class Symbol {
   // The same, the members made in `memory` (the arena of the run that made the symbol) when
   // made now: for the symbols every run declares anew.
   SymbolDetails& Edit(std::pmr::memory_resource& memory) { return details_.Edit(memory); }
+  // Reads `details`, a constant that outlives the symbol (the one description every loop's
+  // `$loop` has), until the first Edit copies them.
+  void ShareDetails(const SymbolDetails& details) { details_.Share(details); }
 
   bool IsConst() const { return Kind == SymbolKind::Constant; }
   bool CanRename() const { return Kind != SymbolKind::BuiltIn && !Container; }

@@ -56,25 +56,13 @@ constinit const ShapeDetails TypeShape::kNoDetails{};
 
 ShapeDetails& TypeShape::Edit() { return details_.Edit(); }
 
-TypeShape* TypeShape::Unknown() {
-  static TypeShape* shape = new TypeShape(u"any", true);
-  return shape;
-}
-
-TypeShape* TypeShape::DeclaredAny() {
-  static TypeShape* shape = new TypeShape(u"any", true);
-  return shape;
-}
-
-TypeShape* TypeShape::Shared(Plain plain) {
-  static TypeShape* const shapes[] = {new TypeShape(u"number", true), new TypeShape(u"bool", true),
-                                      new TypeShape(u"null", true), new TypeShape(u"string", true),
-                                      [] {
-                                        auto* text = new TypeShape(u"string", true);
-                                        text->PlainText = true;
-                                        return text;
-                                      }()};
-  return shapes[static_cast<int>(plain)];
+TypeShape::FrozenShapes TypeShape::MakeFrozen() {
+  auto* text = new TypeShape(u"string", true);
+  text->PlainText = true;
+  return {new TypeShape(u"any", true),
+          new TypeShape(u"any", true),
+          {new TypeShape(u"number", true), new TypeShape(u"bool", true),
+           new TypeShape(u"null", true), new TypeShape(u"string", true), text}};
 }
 
 TypeShape* TypeShape::CopyInto(AnalysisArena& arena) const {

@@ -83,13 +83,14 @@ class TypeShape {
   explicit TypeShape(const char16_t* type) : TypeShape(std::u16string_view(type)) {}
   TypeShape(const TypeShape&) = delete;
 
-  // The two frozen `any` shapes, shared by every analysis and thread.
-  static TypeShape* Unknown();
-  static TypeShape* DeclaredAny();
+  // The two frozen `any` shapes, shared by every analysis and thread (in line: inference
+  // and the checks ask for them at nearly every node).
+  static TypeShape* Unknown() { return Frozen().Any; }
+  static TypeShape* DeclaredAny() { return Frozen().DeclaredAny; }
   // Frozen shapes of plain values, shared the same way: what inference answers for a literal,
   // a comparison or a sum, which nothing changes afterwards (a shape to fill in is made fresh).
   enum class Plain { Number, Bool, Null, String, PlainText };
-  static TypeShape* Shared(Plain plain);
+  static TypeShape* Shared(Plain plain) { return Frozen().Plains[static_cast<int>(plain)]; }
 
   const std::u16string& Type() const { return type_; }
   std::optional<std::u16string> Name;
@@ -162,6 +163,17 @@ class TypeShape {
 
  private:
   static const ShapeDetails kNoDetails;
+  // Made on the first question, never freed.
+  struct FrozenShapes {
+    TypeShape* Any;
+    TypeShape* DeclaredAny;
+    TypeShape* Plains[5];
+  };
+  static const FrozenShapes& Frozen() {
+    static const FrozenShapes shapes = MakeFrozen();
+    return shapes;
+  }
+  static FrozenShapes MakeFrozen();
   const ShapeDetails& Details() const {
     const ShapeDetails* part = details_.Get();
     return part ? *part : kNoDetails;
