@@ -6,6 +6,7 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/CallLabel.h"
 #include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Analysis/WrittenArguments.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Grammar/ForeignHabits.h"
@@ -30,13 +31,6 @@ using Syntax::Wording;
 
 namespace {
 
-std::vector<const ArgumentNode*> ArgumentsOf(const CommandCallNode& call) {
-  std::vector<const ArgumentNode*> out;
-  if (!call.ArgumentList) return out;
-  for (const ArgumentNode* argument : call.ArgumentList->Items) out.push_back(argument);
-  return out;
-}
-
 bool HasRest(const Symbol& function) {
   for (const FunctionParameter& p : function.Parameters)
     if (p.Name.ends_with(u"...")) return true;
@@ -47,7 +41,8 @@ bool HasRest(const Symbol& function) {
 
 void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegion& region,
                               Analysis::Scope& scope, int32_t extra, ExprPtr piped) {
-  const std::vector<const ArgumentNode*> arguments = ArgumentsOf(call);
+  const WrittenArguments written(call.Arguments());
+  const WrittenArguments::List& arguments = written.Nodes();
   const TextSpan call_span = region.ToSource(call.NameSpan);
   const TextSpan name_span{call_span.Start + 1, std::max(0, call_span.Length - 1)};
   const int32_t count =
@@ -130,7 +125,8 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
     Report(name_span, DiagnosticSeverity::Error, u"WD5006",
            Wording(u"@" + written + u"() is planned but not built yet, so it can't run."));
   }
-  const std::vector<const ArgumentNode*> arguments = ArgumentsOf(call);
+  const WrittenArguments given(call.Arguments());
+  const WrittenArguments::List& arguments = given.Nodes();
   if (written == u"sql"sv && callable.Package == u"Wendril.Data"sv && region.Scope) {
     CheckSqlTextIsNotFilledIn(arguments, region);
     ReferenceSqlValues(arguments, region, *region.Scope);
@@ -223,9 +219,9 @@ void Analyzer::AnalyzeAliasCommand(const CommandCallNode& call, size_t dot,
   const Symbol& function = **found;
   if (function.Kind != SymbolKind::Function || count == -1) return;
   if (function.SourcePath() && function.Parameters.empty()) return;
-  const bool examined =
-      CheckNamedArguments(u"@" + alias + u"." + function.Name + u"()", ArgumentsOf(call), 0,
-                          SlotsOf(function, scope), region, call_span);
+  const bool examined = CheckNamedArguments(u"@" + alias + u"." + function.Name + u"()",
+                                            WrittenArguments(call.Arguments()).Nodes(), 0,
+                                            SlotsOf(function, scope), region, call_span);
   if (!examined && !HasRest(function)) CheckFunctionArgumentCount(function, count, call_span);
 }
 

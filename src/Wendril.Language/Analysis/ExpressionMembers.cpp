@@ -10,6 +10,7 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/CallLabel.h"
 #include "Wendril.Language/Analysis/NativeTypeCache.h"
+#include "Wendril.Language/Analysis/WrittenArguments.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
@@ -73,7 +74,8 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   const std::u16string_view prefix = piped ? u"|> "sv : u"->"sv;
   const CallLabel call_label(prefix, name);
   const std::u16string_view label = call_label.View();
-  std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
+  const WrittenArguments given(arguments);
+  const WrittenArguments::List& written = given.Nodes();
   if (Symbol* declared = analysis_->DeclaredMethod(receiver, name)) {
     analysis_->AddReference({declared, false, false, false, name_span, false});
     if (count >= 0) CheckPatternGroup(*declared, arguments, region, name_span);
