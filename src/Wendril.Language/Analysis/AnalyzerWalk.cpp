@@ -91,13 +91,14 @@ class AnalyzerWalk {
         Element(*element, scope, markup);
         previous = element;
       } else if (const MarkupText* text = AsText(node.get())) {
-        if (!text->IsWhitespace()) previous = nullptr;
+        const bool blank = text->IsWhitespace();
+        if (!blank) previous = nullptr;
         if (markup) {
           const bool raw_template =
               text->Parent && (TextCase::EqualsIgnoringCase(text->Parent->Name, u"title") ||
                                TextCase::EqualsIgnoringCase(text->Parent->Name, u"textarea"));
           if (!text->IsVerbatim || raw_template) TextRegion(*text, scope);
-        } else if (!text->IsWhitespace()) {
+        } else if (!blank) {
           a_.Report(Analyzer::TrimmedSpan(text->Text), DiagnosticSeverity::Warning, u"WD3008",
                     Wording::Prose(u"Text here is ignored. To print it, put it in <echo>."));
         }
@@ -180,10 +181,14 @@ class AnalyzerWalk {
       own->Declare(it, element.ContentSpan.Start);
       return Children(element.Children, *own, markup);
     }
+    // The attributes' descriptions serve their regions too when the element's name is read
+    // as written (no prefix taken off).
+    const bool as_written = !element.Attributes.empty() && Catalogued(element) == info;
     for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
       const MarkupAttribute& attribute = element.Attributes[i];
-      ExpressionRegion* region = AttributeRegion(element, attribute, scope);
       const AttributeInfo* described = a_.AttributeInfoAt(element, *info, i);
+      ExpressionRegion* region = as_written ? DescribedRegion(element, attribute, described, scope)
+                                            : AttributeRegion(element, attribute, scope);
       if (described && described->NeedsRecord && region) a_.CheckRecordValue(attribute, *region);
       if (described && described->Kind == AttributeKind::Path && attribute.Value) {
         a_.CheckPath(Trim(attribute.Value->Value()), Analyzer::TrimmedSpan(*attribute.Value), name);
@@ -434,10 +439,28 @@ class AnalyzerWalk {
   ExpressionRegion* AttributeRegion(const MarkupElement& element, const MarkupAttribute& attribute,
                                     Analysis::Scope& scope, TypeShape** handed = nullptr) {
     if (!attribute.Value) return nullptr;
+    const ElementInfo* info = Catalogued(element);
+    return DescribedRegion(element, attribute,
+                           info ? a_.AttributeInfoOf(element, *info, attribute) : nullptr, scope,
+                           handed);
+  }
+
+  // The catalogue's description of the element's name as written, asked once per element.
+  const ElementInfo* Catalogued(const MarkupElement& element) {
+    if (&element != catalogued_element_) {
+      catalogued_element_ = &element;
+      catalogued_ = a_.CatalogElement(element.Name);
+    }
+    return catalogued_;
+  }
+
+  // AttributeRegion, given the attribute's description under the element's name as written.
+  ExpressionRegion* DescribedRegion(const MarkupElement& element, const MarkupAttribute& attribute,
+                                    const AttributeInfo* described, Analysis::Scope& scope,
+                                    TypeShape** handed = nullptr) {
+    if (!attribute.Value) return nullptr;
     if (a_.AnalyzeComponentBlock(element, attribute, scope)) return nullptr;
     std::u16string_view value = attribute.Value->Value();
-    const ElementInfo* info = a_.CatalogElement(element.Name);
-    const AttributeInfo* described = info ? a_.AttributeInfoOf(element, *info, attribute) : nullptr;
     const bool known_expression = Same(attribute.Name, u"value"sv) ||
                                   Same(attribute.Name, u"test"sv) || Same(attribute.Name, u"in"sv);
     RegionKind kind;
@@ -565,6 +588,7 @@ class AnalyzerWalk {
       const MarkupText* text = AsText(child.get());
       if ((child_element && child_element->Name != u"catch"sv) || (text && !text->IsWhitespace())) {
         has_body = true;
+        break;
       }
     }
     // Over the whole element, so that a one-line function's value sees its parameters.
@@ -914,6 +938,10 @@ class AnalyzerWalk {
   Analyzer& a_;
   // The element before the one being walked among its siblings, or none.
   const MarkupElement* previous_ = nullptr;
+  // The last element Catalogued answered for, and its answer: an element's attributes are
+  // walked together. The tree outlives the walk, so an address is one element's.
+  const MarkupElement* catalogued_element_ = nullptr;
+  const ElementInfo* catalogued_ = nullptr;
   DocumentAnalysis& analysis_;
   TypeShape* loop_shape_ = nullptr;
 };
