@@ -101,13 +101,16 @@ Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, const Marku
   if (text.front() == u'$') span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
   while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
   // The name's latest declaration here decides: a constant declared again once is reported
-  // once, and a variable that took its name over may be declared again.
-  const Symbol* earlier = scope.LatestOwnDeclaration(text, [](const Symbol* symbol) {
-    return symbol->Kind != SymbolKind::Function && symbol->Kind != SymbolKind::BuiltIn;
-  });
-  if (earlier && earlier->Kind == SymbolKind::Constant) {
-    Report(span, DiagnosticSeverity::Error, u"WD4003",
-           Wording::Format(u"$", text, u" is a constant and is already declared."));
+  // once, and a variable that took its name over may be declared again. Only the report reads
+  // it: a run that gathers passes over the look.
+  if (reports_) {
+    const Symbol* earlier = scope.LatestOwnDeclaration(text, [](const Symbol* symbol) {
+      return symbol->Kind != SymbolKind::Function && symbol->Kind != SymbolKind::BuiltIn;
+    });
+    if (earlier && earlier->Kind == SymbolKind::Constant) {
+      Report(span, DiagnosticSeverity::Error, u"WD4003",
+             Wording::Format(u"$", text, u" is a constant and is already declared."));
+    }
   }
   Symbol* symbol = NewVariable(text, span, &element, kind, shape);
   scope.Declare(symbol, visible_from);

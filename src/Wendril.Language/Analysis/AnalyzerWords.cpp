@@ -183,14 +183,20 @@ Analyzer::UnquotedVerdict Analyzer::JudgeUnquoted(ExprPtr node, const Expression
   ++analysis_->Steps;
   if (const auto* binary = node->As<BinaryNode>()) {
     if (!OperatorTable::IsArithmetic(binary->Operator)) return {};
-    if (auto known = unquoted_verdicts_.find(binary); known != unquoted_verdicts_.end())
-      return known->second;
+    // The verdicts are kept so that every operator of a chain is judged once; an operator over
+    // two operands that are no operators is judged in a few steps and not kept.
+    const bool chained = (binary->Left && binary->Left->Is<BinaryNode>()) ||
+                         (binary->Right && binary->Right->Is<BinaryNode>());
+    if (chained) {
+      if (auto known = unquoted_verdicts_.find(binary); known != unquoted_verdicts_.end())
+        return known->second;
+    }
     UnquotedVerdict verdict = JudgeUnquoted(binary->Left, region, scope);
     if (verdict.Qualifies) {
       const UnquotedVerdict right = JudgeUnquoted(binary->Right, region, scope);
       verdict = {right.Qualifies, right.Qualifies && (verdict.HasWords || right.HasWords)};
     }
-    unquoted_verdicts_.emplace(binary, verdict);
+    if (chained) unquoted_verdicts_.emplace(binary, verdict);
     return verdict;
   }
   if (const auto* literal = node->As<LiteralNode>())

@@ -523,7 +523,7 @@ TEST_F(AnalyzerTest, AnalysisStaysLinear) {
 
 // An N-term sum is judged for unquoted words once per term, not once per term
 // at each of its N levels: of numbers only, with a known name last, with
-// unknown words (reported once, for the whole sum).
+// unknown words (reported once, for the whole sum), and nested to the right.
 TEST_F(AnalyzerTest, SumsAreJudgedOncePerTerm) {
   const std::vector<std::pair<std::u16string, std::u16string>> cases = {
       {u"", u""}, {u"", u" + $v"}, {u"a + ", u""}};
@@ -538,6 +538,17 @@ TEST_F(AnalyzerTest, SumsAreJudgedOncePerTerm) {
     }
     EXPECT_LT(steps[1], steps[0] * 5 / 2) << N(first + last) << " " << steps[0] << " " << steps[1];
   }
+  // A sum of numbers nested to the right, each term's operator the right operand of the one
+  // before (the first operand a variable, so that only the inner operators are judged whole).
+  int64_t steps[2] = {};
+  int i = 0;
+  for (int n : {50, 100}) {
+    std::u16string text = u"$v = 1\n$x = $v";
+    for (int k = 0; k < n; ++k) text += u" + (" + Syntax::Utf8::Decode(std::to_string(k));
+    auto analysis = Code(text + std::u16string(n, u')') + u"\n");
+    steps[i++] = analysis->Steps;
+  }
+  EXPECT_LT(steps[1], steps[0] * 5 / 2) << steps[0] << " " << steps[1];
 }
 
 // Two analyses at once on two threads share only the catalogue.
