@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
 #include "Wendril.Syntax/Text/NumberText.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -79,21 +80,23 @@ struct Operand {
 
 // A built-in name the operators read: "number" for every kind of number.
 std::optional<std::u16string_view> PlainOperand(std::u16string_view type) {
-  // The length picks the one to three names to compare: every operand of every operator asks.
+  // The length picks the one to three names to compare, each compared in line: every operand
+  // of every operator asks.
+  using Syntax::UnitScan::Same;
   switch (type.size()) {
     case 3:
-      if (type == u"int"sv) return u"number"sv;
-      if (type == u"map"sv) return type;
+      if (Same(type, u"int"sv)) return u"number"sv;
+      if (Same(type, u"map"sv)) return type;
       break;
     case 4:
-      if (type == u"bool"sv || type == u"date"sv || type == u"list"sv) return type;
+      if (Same(type, u"bool"sv) || Same(type, u"date"sv) || Same(type, u"list"sv)) return type;
       break;
     case 5:
-      if (type == u"float"sv) return u"number"sv;
+      if (Same(type, u"float"sv)) return u"number"sv;
       break;
     case 6:
-      if (type == u"number"sv) return u"number"sv;
-      if (type == u"string"sv) return type;
+      if (Same(type, u"number"sv)) return u"number"sv;
+      if (Same(type, u"string"sv)) return type;
       break;
     default:
       break;
