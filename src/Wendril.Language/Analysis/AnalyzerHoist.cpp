@@ -241,6 +241,7 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
   if (parses_->HoistedTree == tree) {
     // Read from the tree alone, by a run that had nothing to report of it: this run would
     // read the same and report nothing either.
+    functions_.reserve(functions_.size() + parses_->Hoisted.size());
     for (const TreeParses::HoistedFunction& hoisted : parses_->Hoisted) {
       if (hoisted.Import) {
         HoistImport(*hoisted.Element, root);
@@ -326,6 +327,7 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
 
 void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
   std::vector<Symbol*> candidates;
+  candidates.reserve(root.Declarations().size());
   for (const Analysis::Scope::Declaration& d : root.Declarations()) {
     candidates.push_back(d.Target);
     if (d.Target->Kind == SymbolKind::Import) {

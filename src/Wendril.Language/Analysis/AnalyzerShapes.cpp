@@ -3,6 +3,7 @@
 // compare, and how several shapes merge into one (Unify, CommonRefinement,
 // Widen).
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -282,8 +283,9 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
     });
     // The keys come in order, each once: each goes at the end, with the name the run noted
     // (collected once, after the run's last note).
-    out.emplace_back(ParameterKey(std::move(key.Name), key.Function),
-                     all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
+    out.emplace_back(
+        std::piecewise_construct, std::forward_as_tuple(std::move(key.Name), key.Function),
+        std::forward_as_tuple(all_same ? unified : analysis_->New<TypeShape>(unified->Type())));
   }
   return out;
 }
