@@ -98,9 +98,15 @@ MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
 void MarkupElement::GetAttributes(std::span<const std::u16string_view> names,
                                   std::span<const MarkupAttribute*> found) const {
   for (const MarkupAttribute*& place : found) place = nullptr;
+  // Most names asked for are of another length than the attribute's (the case mapping keeps
+  // lengths): those are passed over before anything else is read.
   for (const MarkupAttribute& a : Attributes) {
+    const std::u16string_view name = a.Name;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!found[i] && TextCase::EqualsIgnoringCase(a.Name, names[i])) found[i] = &a;
+      if (names[i].size() == name.size() && !found[i] &&
+          TextCase::EqualsIgnoringCase(name, names[i])) {
+        found[i] = &a;
+      }
     }
   }
 }
