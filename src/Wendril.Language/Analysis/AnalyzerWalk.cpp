@@ -445,6 +445,16 @@ class AnalyzerWalk {
                            handed);
   }
 
+  // Whether the element has a type attribute (as GetAttribute finds it), kept for the element
+  // last asked: an assignment, which finds it among its named attributes, hands it in.
+  bool Typed(const MarkupElement& element) {
+    if (&element != typed_element_) {
+      typed_element_ = &element;
+      typed_ = element.GetAttribute(u"type"sv) != nullptr;
+    }
+    return typed_;
+  }
+
   // The catalogue's description of the element's name as written, asked once per element.
   const ElementInfo* Catalogued(const MarkupElement& element) {
     if (&element != catalogued_element_) {
@@ -512,8 +522,8 @@ class AnalyzerWalk {
     }
     // A typed value reads its words as that type's literals (1.2.0 for a
     // semver), which the typed-literal checks judge, not the expression walk.
-    const bool typed = (Same(attribute.Name, u"value"sv) || Same(attribute.Name, u"default"sv)) &&
-                       element.GetAttribute(u"type"sv);
+    const bool typed =
+        (Same(attribute.Name, u"value"sv) || Same(attribute.Name, u"default"sv)) && Typed(element);
     if (handed && !typed && kind == RegionKind::Expression) {
       return ValueRegion(element, attribute, scope, *handed);
     }
@@ -745,6 +755,8 @@ class AnalyzerWalk {
     element.GetAttributes(kNamed, named);
     const auto [value_attribute, name_attribute, op_attribute, type_attribute, const_attribute] =
         named;
+    typed_element_ = &element;
+    typed_ = type_attribute != nullptr;
     if (!name_attribute) {
       if (value_attribute || op_attribute) {
         a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
@@ -942,6 +954,9 @@ class AnalyzerWalk {
   // walked together. The tree outlives the walk, so an address is one element's.
   const MarkupElement* catalogued_element_ = nullptr;
   const ElementInfo* catalogued_ = nullptr;
+  // The last element Typed answered for, and its answer.
+  const MarkupElement* typed_element_ = nullptr;
+  bool typed_ = false;
   DocumentAnalysis& analysis_;
   TypeShape* loop_shape_ = nullptr;
 };
