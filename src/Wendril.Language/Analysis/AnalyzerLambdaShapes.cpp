@@ -96,9 +96,11 @@ std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
     if (name == u"a"sv || name == u"b"sv || name == u"item"sv || name == u"value"sv) {
       shape = element;
     } else if (name == u"i"sv || name == u"index"sv) {
-      shape = analysis_->New<TypeShape>(u"number");
+      // The shared plain shapes: an item parameter already takes a literal list's shared
+      // item shape, so nothing a lambda does with a parameter changes its shape.
+      shape = TypeShape::Shared(TypeShape::Plain::Number);
     } else if (name == u"key"sv) {
-      shape = analysis_->New<TypeShape>(u"string");
+      shape = TypeShape::Shared(TypeShape::Plain::String);
     } else if (name == u"total"sv) {
       shape = total && total->Type() != u"any"sv ? total : element;
     }

@@ -41,6 +41,11 @@ TEST_F(LambdaShapesTest, BothForms) {
        u"<wendril><let name=\"names\" value=\"['ann']\" /><echo>{ $names |> map(fn(n) => "
        u"$n->uper()) }</echo></wendril>",
        {kUper}},
+      {"an index, shared by the lambdas of a list's methods",
+       u"echo ['a']->map(fn(n, i) => $i->uper())\necho ['b']->map(fn(n, i) => $i + 1)\n",
+       u"<wendril><echo>{ ['a']->map(fn(n, i) => $i->uper()) }</echo><echo>{ ['b']->map(fn(n, "
+       u"i) => $i + 1) }</echo></wendril>",
+       {"WD5003 'uper' Unknown method ->uper()."}},
       {"items of no known kind, and a method the script adds",
        u"fn f(rows) => $rows->map(fn(r) => $r->uper())\nextend list {\n  fn map2(g) => 1\n}\n$n "
        u"= ['a']\necho $n->map2(fn(x) => $x->uper())\n",
