@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -231,6 +232,8 @@ class Analyzer {
     };
     const Syntax::MarkupDocument* HoistedTree = nullptr;
     std::vector<HoistedFunction> Hoisted;
+    // The parameter lists the hoisted functions' symbols borrow, where they stay put.
+    std::deque<FunctionParameters::List> HoistedParameters;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;

@@ -290,8 +290,8 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     hoisted.Description = DocumentationOf(*element);
     if (const MarkupAttribute* params = element->GetAttribute(u"params"sv);
         params && params->Value) {
-      hoisted.Parameters =
-          FunctionParameters::Shared(ParseParameters(*params->Value, true, &reported));
+      hoisted.Parameters = FunctionParameters::Borrowed(parses_->HoistedParameters.emplace_back(
+          ParseParameters(*params->Value, true, &reported)));
     }
     if (hoisted.Description) {
       if (std::optional<DocComment> doc = DocComment::Parse(*hoisted.Description)) {

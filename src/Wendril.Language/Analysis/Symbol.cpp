@@ -9,6 +9,8 @@ namespace Wendril::Language {
 Symbol* Symbol::CopyInto(AnalysisArena& arena) const {
   Symbol* copy = arena.New<Symbol>();
   *copy = *this;
+  // A copy may be kept past this analysis (an import's summary): it holds its own list.
+  copy->Parameters.Own();
   // The walk that declares a function's parameters marks its own run's symbols only.
   copy->IsFunctionParameter = false;
   return copy;

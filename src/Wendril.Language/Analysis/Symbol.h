@@ -59,8 +59,9 @@ struct FunctionParameter {
 };
 
 // A function's parameters, read as a vector. A function hoisted from the tree is declared anew
-// each run: its symbols share the list read once for all runs instead of copying it, and any
-// other holds its own. An edit first makes a shared list the holder's own.
+// each run: its symbols borrow the list read once for all runs (kept by the runs' shared
+// parses) instead of copying it, and any other holds its own. An edit first makes a borrowed
+// list the holder's own.
 class FunctionParameters {
  public:
   using List = std::vector<FunctionParameter>;
@@ -68,21 +69,24 @@ class FunctionParameters {
   FunctionParameters() = default;
   FunctionParameters(List own) : own_(std::move(own)) {}
   FunctionParameters(std::initializer_list<FunctionParameter> own) : own_(own) {}
-  static FunctionParameters Shared(List list) {
-    FunctionParameters shared;
-    shared.shared_ = std::make_shared<const List>(std::move(list));
-    return shared;
+  // `list` stays put and outlives every holder of the result.
+  static FunctionParameters Borrowed(const List& list) {
+    FunctionParameters borrowed;
+    borrowed.borrowed_ = &list;
+    return borrowed;
   }
 
-  const List& Items() const { return shared_ ? *shared_ : own_; }
+  const List& Items() const { return borrowed_ ? *borrowed_ : own_; }
   operator const List&() const { return Items(); }
   List& Edit() {
-    if (shared_) {
-      own_ = *shared_;
-      shared_.reset();
+    if (borrowed_) {
+      own_ = *borrowed_;
+      borrowed_ = nullptr;
     }
     return own_;
   }
+  // The list made the holder's own: for a copy that may outlive the lender.
+  void Own() { Edit(); }
 
   List::const_iterator begin() const { return Items().begin(); }
   List::const_iterator end() const { return Items().end(); }
@@ -93,7 +97,7 @@ class FunctionParameters {
 
  private:
   List own_;
-  std::shared_ptr<const List> shared_;
+  const List* borrowed_ = nullptr;
 };
 
 // Where a symbol declared inside a type body stands in its document.
