@@ -171,6 +171,9 @@ class Analyzer {
       std::u16string Name;
       const Syntax::ElementInfo* Info = nullptr;
       bool Known = false;
+      // Whether the description's own name is the name as written: the catalogue answers
+      // names ignoring case, and a script's element is its own only when written exactly.
+      bool Exact = false;
       // The slot of a name that is not empty.
       static std::size_t SlotOf(std::u16string_view name) {
         return (name.size() * 31 + name.front() + name.back() * 7) % 32;
@@ -204,6 +207,8 @@ class Analyzer {
     struct DescriptionFacts {
       const Syntax::ElementInfo* Info = nullptr;
       bool DeprecatesAttributes = false;
+      // Whether an attribute names error types, which their check reads (few elements have one).
+      bool NamesErrorTypes = false;
       // The required attributes in the description's order, each beside the description an
       // element's attribute of its name is given (the first of that name, ignoring case).
       std::vector<std::pair<const Syntax::AttributeInfo*, const Syntax::AttributeInfo*>> Required;
@@ -441,12 +446,16 @@ class Analyzer {
   // What the catalogue's GetElement answers for the name. Asked on every visit of an
   // element, for a few names: a slot that holds the name answers in line.
   const Syntax::ElementInfo* CatalogElement(std::u16string_view name) const {
-    if (!name.empty()) {
-      const TreeParses::KnownElement& known =
-          parses_->KnownElements[TreeParses::KnownElement::SlotOf(name)];
-      if (known.Answers(name)) return known.Info;
-    }
+    if (!name.empty()) return KnownCatalogElement(name).Info;
     return AskCatalogElement(name);
+  }
+  // The slot keeping the catalogue's answer for a name that is not empty, filled at the first
+  // ask.
+  const TreeParses::KnownElement& KnownCatalogElement(std::u16string_view name) const {
+    const TreeParses::KnownElement& known =
+        parses_->KnownElements[TreeParses::KnownElement::SlotOf(name)];
+    if (!known.Answers(name)) AskCatalogElement(name);
+    return known;
   }
   // CatalogElement past its slots: asks the catalogue, and keeps the answer.
   const Syntax::ElementInfo* AskCatalogElement(std::u16string_view name) const;

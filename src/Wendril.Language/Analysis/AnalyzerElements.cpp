@@ -49,6 +49,7 @@ const ElementInfo* Analyzer::AskCatalogElement(std::u16string_view name) const {
     known.Info = catalog_.GetElement(name);
     known.Name.assign(name);
     known.Known = true;
+    known.Exact = known.Info && SameName(known.Info->Name, name);
   }
   return known.Info;
 }
@@ -115,10 +116,19 @@ const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool m
   std::u16string_view name = element.Name;
   const bool page = PageContext();
   if (!page && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
-  const ElementInfo* info = CatalogElement(name);
+  const ElementInfo* info = nullptr;
+  bool exact = false;
+  if (name.empty()) {
+    info = CatalogElement(name);
+    exact = info && info->Name.empty();
+  } else {
+    // Whether the description is the name's as written is kept with the answer.
+    const TreeParses::KnownElement& known = KnownCatalogElement(name);
+    info = known.Info;
+    exact = known.Exact;
+  }
   if (!info) return nullptr;
-  // Nearly always the name as written: compared in line, not by the units' compare.
-  if (!page && !SameName(info->Name, name)) return nullptr;
+  if (!page && !exact) return nullptr;
   if (markup) {
     if (info->HtmlTag) return nullptr;
     if (page &&
@@ -136,9 +146,12 @@ const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInf
   if (facts.Info == &info) return facts;
   facts.Info = &info;
   facts.DeprecatesAttributes = false;
+  facts.NamesErrorTypes = false;
   facts.Required.clear();
   for (const AttributeInfo& attribute : info.Attributes) {
     facts.DeprecatesAttributes = facts.DeprecatesAttributes || attribute.Deprecated.has_value();
+    facts.NamesErrorTypes =
+        facts.NamesErrorTypes || attribute.Kind == Syntax::AttributeKind::ErrorTypeName;
     if (attribute.Required)
       facts.Required.emplace_back(&attribute, info.GetAttribute(attribute.Name));
   }

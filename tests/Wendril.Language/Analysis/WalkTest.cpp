@@ -59,6 +59,12 @@ TEST_F(WalkTest, XmlForm) {
       {"a function with a value and a body",
        u"<fn name=\"f\" value=\"1\"><echo>x</echo></fn>",
        {"WD1004 e 'fn' <fn> has both a value and a body. Use one."}},
+      {"an element written in another case, before and after its own spelling",
+       u"<Echo>a</Echo><echo>b</echo><ECHO>c</ECHO>",
+       {"WD3001 e 'Echo' Unknown element <Echo>. Did you mean <echo>? [Change to <echo>: echo "
+        "echo]",
+        "WD3001 e 'ECHO' Unknown element <ECHO>. Did you mean <echo>? [Change to <echo>: echo "
+        "echo]"}},
       {"an unknown element, renamed in both tags",
        u"<ech>hi</ech>",
        {"WD3001 e 'ech' Unknown element <ech>. Did you mean <echo>? [Change to <echo>: echo "
