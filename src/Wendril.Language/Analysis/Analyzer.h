@@ -1895,22 +1895,28 @@ class Analyzer {
   // report) with arguments whose checks keep inference.
   bool LeavesChecksUnwalked(const ExpressionRegion& region) const;
   // Whether a text holds any of a few units (a literal's), eight units of the text a step
-  // and the rest each compared in line: the standard find_first_of looks every unit up in
-  // the set by a call.
+  // (the standard find_first_of looks every unit up in the set by a call). A text of eight
+  // units or more ends with a block that may read again units the one before it read; a
+  // shorter one is compared unit by unit.
   template <std::size_t N>
   static bool HoldsAnyOf(std::u16string_view text, const char16_t (&units)[N]) {
     static_assert(N > 1);
     namespace Scan = Syntax::UnitScan;
     const char16_t* const data = text.data();
     const std::size_t size = text.size();
-    std::size_t at = 0;
-    for (; size - at >= Scan::kStep; at += Scan::kStep) {
-      const Scan::Units block = Scan::Load(data + at);
+    auto block_holds = [&units](const char16_t* at) {
+      const Scan::Units block = Scan::Load(at);
       auto lanes = block == units[0];
       for (std::size_t i = 1; i + 1 < N; ++i) lanes |= block == units[i];
-      if (Scan::HitsOf(lanes).Any()) return true;
+      return Scan::HitsOf(lanes).Any();
+    };
+    if (size >= Scan::kStep) {
+      for (std::size_t at = 0; size - at > Scan::kStep; at += Scan::kStep) {
+        if (block_holds(data + at)) return true;
+      }
+      return block_holds(data + size - Scan::kStep);
     }
-    for (; at < size; ++at) {
+    for (std::size_t at = 0; at < size; ++at) {
       for (std::size_t i = 0; i + 1 < N; ++i) {
         if (data[at] == units[i]) return true;
       }

@@ -251,19 +251,24 @@ TEST_F(AnalyzerTest, LoopsAndBranchesStillGiveTheShapesTheyHold) {
 }
 
 // A loop's call is seen by the first run wherever its text holds the call's mark, in a short
-// text or a long one: a first run that left the loop out would settle with the parameter's
-// shape unknown.
+// text or a long one, up to its last units (after six units of a text of fifteen, the call
+// stands past the text's last whole block of eight): a first run that left the loop out would
+// settle with the parameter's shape unknown.
 TEST_F(AnalyzerTest, ALoopCallsWhereverItsTextHoldsTheCall) {
-  const std::u16string pads[] = {u"", u"1234567", u"12345678", u"123456789012345",
+  const std::u16string pads[] = {u"",
+                                 u"1234",
+                                 u"123456",
+                                 u"1234567",
+                                 u"12345678",
+                                 u"123456789012345",
                                  u"some words to pass over first, then "};
   for (const std::u16string& pad : pads) {
     for (bool code : {true, false}) {
       const std::u16string text =
-          code ? u"fn twice(n) {\n  return $n\n}\nfor i in [1] {\n  echo \"" + pad +
-                     u"{ @twice(2) }\"\n}\n"
-               : u"<fn name=\"twice\" params=\"n\"><return value=\"$n\"/></fn>"
+          code ? u"fn t(n) {\n  return $n\n}\nfor i in [1] {\n  echo \"" + pad + u"{ @t(2) }\"\n}\n"
+               : u"<fn name=\"t\" params=\"n\"><return value=\"$n\"/></fn>"
                  u"<for each=\"i\" in=\"[1]\"><echo>" +
-                     pad + u"{ @twice(2) }</echo></for>";
+                     pad + u"{ @t(2) }</echo></for>";
       auto analysis = code ? Code(text) : Xml(text);
       Symbol* n = Find(*analysis, u"n", SymbolKind::Parameter);
       ASSERT_NE(n, nullptr) << N(text);
