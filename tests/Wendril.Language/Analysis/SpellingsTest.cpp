@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "AnalysisFixture.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 
 namespace Wendril::Language {
 namespace {
 
 using Syntax::DiagnosticSeverity;
+
+// The core package installed, as the XML form's values are regions only where its elements
+// say so: without it the tests would lean on one run before them.
+class SpellingsTest : public Testing::AnalysisTest {};
 
 struct SpellingCase {
   const char16_t* Path;
@@ -18,7 +23,7 @@ struct SpellingCase {
   int32_t Dollar;
 };
 
-TEST(SpellingsTest, ParametersWithDollarsAreErrorsInCodeAndWarningsInXml) {
+TEST_F(SpellingsTest, ParametersWithDollarsAreErrorsInCodeAndWarningsInXml) {
   const SpellingCase cases[] = {
       {u"/p/a.wendril", u"fn double($n) {\n  return $n * 2\n}\n", DiagnosticSeverity::Error, 10},
       {u"/p/a.wd.xml",
@@ -44,7 +49,7 @@ TEST(SpellingsTest, ParametersWithDollarsAreErrorsInCodeAndWarningsInXml) {
 // and texts filled in inside quotes (found at the quoted text), among values that hold none
 // (whose trees are passed over). The values are looked through eight units a step: the last
 // one's fn, the only mark it holds, stands across two steps.
-TEST(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
+TEST_F(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
   const std::u16string text =
       u"<wendril>\n"
       u"  <let name=\"n\" value=\"[1, 2]\"/>\n"
