@@ -3,6 +3,7 @@
 // compare, and how several shapes merge into one (Unify, CommonRefinement,
 // Widen).
 #include <algorithm>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 
@@ -260,32 +261,39 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
   out.reserve(noted_arguments_.size());
   for (std::size_t first = 0; first < noted_arguments_.size();) {
     NotedArgument& key = noted_arguments_[first];
-    shapes.clear();
-    std::size_t next = first;
-    for (; next < noted_arguments_.size() && noted_arguments_[next].Function == key.Function &&
-           noted_arguments_[next].Name == key.Name;
-         ++next) {
-      shapes.push_back(noted_arguments_[next].Shape);
+    std::size_t next = first + 1;
+    while (next < noted_arguments_.size() && noted_arguments_[next].Function == key.Function &&
+           noted_arguments_[next].Name == key.Name) {
+      ++next;
     }
+    const auto noted = std::span(noted_arguments_).subspan(first, next - first);
     first = next;
-    if (std::any_of(shapes.begin(), shapes.end(),
-                    [](const TypeShape* s) { return s->IsVague(); })) {
+    if (std::any_of(noted.begin(), noted.end(),
+                    [](const NotedArgument& n) { return n.Shape->IsVague(); })) {
       continue;
     }
-    TypeShape* unified = Unify(*analysis_, shapes);
-    if (unified->IsVague()) continue;
-    // The display is written only when a noted shape is not the unified one itself.
-    std::optional<std::u16string> display;
-    const bool all_same = std::all_of(shapes.begin(), shapes.end(), [&](const TypeShape* s) {
-      if (s == unified) return true;
-      if (!display) display = unified->Display(0);
-      return s->Display(0) == *display;
-    });
+    // A parameter noted once (nearly all) is given its shape as it is: unified with nothing
+    // else, a shape that is not vague is itself.
+    TypeShape* given = key.Shape;
+    if (noted.size() > 1) {
+      shapes.clear();
+      for (const NotedArgument& n : noted) shapes.push_back(n.Shape);
+      TypeShape* unified = Unify(*analysis_, shapes);
+      if (unified->IsVague()) continue;
+      // The display is written only when a noted shape is not the unified one itself.
+      std::optional<std::u16string> display;
+      const bool all_same = std::all_of(shapes.begin(), shapes.end(), [&](const TypeShape* s) {
+        if (s == unified) return true;
+        if (!display) display = unified->Display(0);
+        return s->Display(0) == *display;
+      });
+      given = all_same ? unified : analysis_->New<TypeShape>(unified->Type());
+    }
     // The keys come in order, each once: each goes at the end, with the name the run noted
     // (collected once, after the run's last note).
-    out.emplace_back(
-        std::piecewise_construct, std::forward_as_tuple(std::move(key.Name), key.Function),
-        std::forward_as_tuple(all_same ? unified : analysis_->New<TypeShape>(unified->Type())));
+    out.emplace_back(std::piecewise_construct,
+                     std::forward_as_tuple(std::move(key.Name), key.Function),
+                     std::forward_as_tuple(given));
   }
   return out;
 }
