@@ -66,7 +66,7 @@ void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
   Regions.reserve(other.Regions.size());
   Diagnostics.reserve(other.Diagnostics.size());
   value_links_.reserve(other.value_links_.size());
-  SizeValueChains(other.value_chain_count_);
+  value_regions_.reserve(other.value_regions_.size());
   if (other.RootScope) root_names_like_ = other.RootScope->NameRoom();
 }
 
@@ -87,47 +87,20 @@ void DocumentAnalysis::AddRegion(ExpressionRegion* region) {
   }
 }
 
-std::size_t DocumentAnalysis::ChainSlot(const Syntax::MarkupElement* function) const {
-  const std::size_t mask = value_chains_.size() - 1;
-  // Elements are at least 8-aligned; the multiplier spreads neighbouring addresses.
-  const auto bits = reinterpret_cast<std::uintptr_t>(function) >> 3;
-  std::size_t at = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  while (value_chains_[at].Function && value_chains_[at].Function != function) {
-    at = (at + 1) & mask;
-  }
-  return at;
-}
-
-void DocumentAnalysis::SizeValueChains(std::size_t functions) {
-  std::size_t size = 16;
-  while (size < functions * 2) size *= 2;
-  if (size <= value_chains_.size()) return;
-  const std::pmr::vector<ValueChain> kept(std::move(value_chains_));
-  value_chains_.assign(size, ValueChain{});
-  for (const ValueChain& chain : kept) {
-    if (chain.Function) value_chains_[ChainSlot(chain.Function)] = chain;
-  }
-}
-
 void DocumentAnalysis::AddValueRegion(const Syntax::MarkupElement* function,
                                       ExpressionRegion* region) {
   value_links_.push_back({region, 0});
   const auto at = static_cast<uint32_t>(value_links_.size());
-  if ((value_chain_count_ + 1) * 2 > value_chains_.size()) SizeValueChains(value_chain_count_ + 1);
-  ValueChain& chain = value_chains_[ChainSlot(function)];
-  if (!chain.Function) {
-    chain = {function, at, at};
-    ++value_chain_count_;
-    return;
-  }
-  value_links_[chain.Last - 1].Next = at;
-  chain.Last = at;
+  auto [found, added] = value_regions_.try_emplace(function, at, at);
+  if (added) return;
+  value_links_[found->second.second - 1].Next = at;
+  found->second.second = at;
 }
 
 DocumentAnalysis::ValueRegions DocumentAnalysis::ValueRegionsOf(
     const Syntax::MarkupElement* function) const {
-  if (value_chain_count_ == 0) return {&value_links_, 0};
-  return {&value_links_, value_chains_[ChainSlot(function)].First};
+  auto found = value_regions_.find(function);
+  return {&value_links_, found == value_regions_.end() ? 0 : found->second.first};
 }
 
 const std::vector<const Syntax::MarkupElement*>& DocumentAnalysis::GenericFunctions() {

@@ -257,27 +257,17 @@ class DocumentAnalysis {
   mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
   mutable std::size_t references_indexed_ = 0;
   // The value regions of all functions in one list, each function's chained through it
-  // in creation order, and by function its chain's ends in an open table of element
-  // addresses (at most half full): a function costs a slot, not an allocation. Both take
+  // in creation order: a function costs a table entry and no list of its own. Both take
   // the arena's memory.
   struct ValueLink {
     ExpressionRegion* Region;
     // The position of the function's next one plus one (0: none).
     uint32_t Next = 0;
   };
-  struct ValueChain {
-    const Syntax::MarkupElement* Function = nullptr;
-    // Positions of the first and the last link plus one.
-    uint32_t First = 0;
-    uint32_t Last = 0;
-  };
   std::pmr::vector<ValueLink> value_links_{Arena->Memory()};
-  std::pmr::vector<ValueChain> value_chains_{Arena->Memory()};
-  std::size_t value_chain_count_ = 0;
-  // The function's slot, or the empty one where it would go.
-  std::size_t ChainSlot(const Syntax::MarkupElement* function) const;
-  // Room for this many functions.
-  void SizeValueChains(std::size_t functions);
+  // A function's first and last links plus one.
+  std::pmr::unordered_map<const Syntax::MarkupElement*, std::pair<uint32_t, uint32_t>>
+      value_regions_{Arena->Memory()};
   void AddValueRegion(const Syntax::MarkupElement* function, ExpressionRegion* region);
   struct AssignmentList {
     std::vector<Assignment> Items;
