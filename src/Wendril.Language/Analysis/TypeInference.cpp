@@ -205,8 +205,8 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
       return named ? named : TypeShape::Unknown();
     }
     case ExprKind::Literal: {
+      // Infer answered the plain ones: a text from a block, or a kind of its own, is left.
       const auto& literal = static_cast<const LiteralNode&>(*node);
-      if (TypeShape* plain = PlainLiteralShape(literal)) return plain;
       if (literal.Kind == LiteralKind::String) {
         return New(std::u16string(StringBlock::ValueType(literal.BlockTag)));
       }
