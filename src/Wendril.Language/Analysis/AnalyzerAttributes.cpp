@@ -290,18 +290,21 @@ void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeIn
   }
 }
 
-void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& info,
-                              const MarkupElement* previous) {
-  if (!reports_) return;
+namespace {
+
+// CheckPlacement past its first tests. Out of line, so that an element with no placement rule
+// costs those tests alone.
+[[gnu::noinline]] void CheckRules(Analyzer& a, const MarkupElement& element,
+                                  const ElementInfo& info, const MarkupElement* previous) {
   const std::u16string_view bare = ElementInfo::BareName(element.Name);
   if (info.Follows && !info.Follows->empty()) {
     const std::vector<std::u16string>& after = *info.Follows;
     if (!previous || !Listed(ElementInfo::BareName(previous->Name), after, true)) {
       std::vector<std::u16string> shown;
       for (const std::u16string& name : after) shown.push_back(u"<" + name + u">");
-      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
-             Wording::Format(u"<", std::u16string(bare), u"> must come straight after ",
-                             Joined(shown, u" or "), u"."));
+      a.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+               Wording::Format(u"<", std::u16string(bare), u"> must come straight after ",
+                               Joined(shown, u" or "), u"."));
     }
   }
   if (info.Parents && !info.Parents->empty()) {
@@ -313,7 +316,7 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
         const std::u16string_view name = ElementInfo::BareName(up->Name);
         if (Listed(name, within, false)) placed = true;
         if (fn_listed) {
-          const ElementInfo* described = CatalogElement(name);
+          const ElementInfo* described = a.CatalogElement(name);
           if (described && described->CountsAsFunction) placed = true;
         }
       }
@@ -328,10 +331,10 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
       }
     }
     // A component's state stands at the top of its page.
-    if (!placed && bare == u"state"sv && PageContext() && !element.Parent) placed = true;
+    if (!placed && bare == u"state"sv && a.PageContext() && !element.Parent) placed = true;
     if (!placed) {
-      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
-             ContentRules::MustBeInside(bare, within));
+      a.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+               ContentRules::MustBeInside(bare, within));
     }
   }
   if (bare == u"break"sv || bare == u"continue"sv) {
@@ -339,15 +342,49 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
     for (const MarkupElement* up = element.Parent; up && !in_loop; up = up->Parent) {
       const std::u16string_view name = ElementInfo::BareName(up->Name);
       if (name == u"fn"sv) break;
-      const ElementInfo* described = CatalogElement(name);
+      const ElementInfo* described = a.CatalogElement(name);
       in_loop = described && described->Loop;
     }
     if (!in_loop) {
-      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
-             ContentRules::OutsideLoop(bare));
+      a.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+               ContentRules::OutsideLoop(bare));
     }
   }
 }
+
+}  // namespace
+
+void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& info,
+                              const MarkupElement* previous) {
+  if (!reports_) return;
+  // Most descriptions place their elements nowhere in particular, and the loop's own rule is
+  // for a bare name of five or eight units (break, continue).
+  const std::size_t bare = ElementInfo::BareName(element.Name).size();
+  if ((!info.Follows || info.Follows->empty()) && (!info.Parents || info.Parents->empty()) &&
+      bare != 5 && bare != 8) {
+    return;
+  }
+  CheckRules(*this, element, info, previous);
+}
+
+namespace {
+
+// The steps holder the parent is, asked once per parent. Out of line, as most children ask
+// it of the parent before them.
+[[gnu::noinline]] const ElementInfo* HolderOf(const Analyzer& a, const MarkupElement& parent) {
+  return ContentRules::StepsHolder(a.CatalogElement(ElementInfo::BareName(parent.Name)));
+}
+
+[[gnu::noinline]] void CheckHeldStep(Analyzer& a, const MarkupElement& element,
+                                     const ElementInfo& info, const ElementInfo& holder) {
+  if (ContentRules::IsStepOf(info, holder)) return;
+  if (info.Parents && !info.Parents->empty()) return;
+  const TextSpan span = element.NameSpan.Length > 0 ? element.NameSpan : element.Span;
+  a.Report(span, DiagnosticSeverity::Error, u"WD3007",
+           ContentRules::OnlySteps(holder, a.LanguageCatalog().Elements()));
+}
+
+}  // namespace
 
 void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) {
   // The holder is the element's parent: a steps holder itself stands among other code.
@@ -358,13 +395,9 @@ void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) 
   auto& [parent, holder] = step_holders_[(key * 0x9E3779B97F4A7C15u >> 32) % step_holders_.size()];
   if (parent != element.Parent) {
     parent = element.Parent;
-    holder = ContentRules::StepsHolder(CatalogElement(ElementInfo::BareName(element.Parent->Name)));
+    holder = HolderOf(*this, *element.Parent);
   }
-  if (!holder || ContentRules::IsStepOf(info, *holder)) return;
-  if (info.Parents && !info.Parents->empty()) return;
-  const TextSpan span = element.NameSpan.Length > 0 ? element.NameSpan : element.Span;
-  Report(span, DiagnosticSeverity::Error, u"WD3007",
-         ContentRules::OnlySteps(*holder, catalog_.Elements()));
+  if (holder) CheckHeldStep(*this, element, info, *holder);
 }
 
 }  // namespace Wendril::Language

@@ -139,11 +139,11 @@ const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool m
   return info;
 }
 
-const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInfo& info) const {
-  const auto key = reinterpret_cast<std::uintptr_t>(&info);
-  TreeParses::DescriptionFacts& facts =
-      parses_->Facts[(key * 0x9E3779B97F4A7C15u >> 32) % parses_->Facts.size()];
-  if (facts.Info == &info) return facts;
+namespace {
+
+// Out of line, so that the facts of a slot already filled cost a few steps.
+[[gnu::noinline]] const Analyzer::TreeParses::DescriptionFacts& FillFacts(
+    Analyzer::TreeParses::DescriptionFacts& facts, const ElementInfo& info) {
   facts.Info = &info;
   facts.DeprecatesAttributes = false;
   facts.NamesErrorTypes = false;
@@ -156,6 +156,16 @@ const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInf
       facts.Required.emplace_back(&attribute, info.GetAttribute(attribute.Name));
   }
   return facts;
+}
+
+}  // namespace
+
+const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInfo& info) const {
+  const auto key = reinterpret_cast<std::uintptr_t>(&info);
+  TreeParses::DescriptionFacts& facts =
+      parses_->Facts[(key * 0x9E3779B97F4A7C15u >> 32) % parses_->Facts.size()];
+  if (facts.Info == &info) return facts;
+  return FillFacts(facts, info);
 }
 
 void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& info) {
