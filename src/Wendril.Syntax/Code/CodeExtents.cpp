@@ -24,6 +24,19 @@ namespace {
 // Bracket stack entries: the opener and whether a "{" opens match arms.
 constexpr uint8_t kParen = 1, kSquare = 2, kBrace = 3, kArms = 4;
 
+// The characters ReadExpression's tests never look at: every one but quotes, brackets,
+// "f" (a function block), "m" (match arms), "`", "/", ".", "~", ",", ";", "=" and the line
+// breaks. Past ASCII nothing is looked at (names and all else only move the scan on).
+bool PassesExtent(char16_t c) {
+  static const std::array<bool, 128> kPasses = [] {
+    std::array<bool, 128> passes{};
+    passes.fill(true);
+    for (char16_t looked : std::u16string_view(u"\"'fm`/.~([{)]},;=\n\r")) passes[looked] = false;
+    return passes;
+  }();
+  return c >= 128 || kPasses[c];
+}
+
 }  // namespace
 
 Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_mode,
@@ -39,15 +52,19 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
   // would scan the expression again each time.
   bool saw_match = false;
   MatchArmsScan arms(t_, start);
+  // A character none of the tests below looks at only moves the scan on: a run of them is
+  // passed at once. The stop word's first letter is looked at.
+  const char16_t stop = stop_word.empty() ? u'\0' : stop_word[0];
   while (i < n_) {
+    if (PassesExtent(t_[i]) && t_[i] != stop) {
+      do {
+        ++i;
+      } while (i < n_ && PassesExtent(t_[i]) && t_[i] != stop);
+      if (i >= n_) break;
+    }
     const char16_t c = t_[i];
     if (c == u'm' && !saw_match && WordAt(i, u"match") && !NameCharAt(i - 1)) saw_match = true;
-    // Plain characters are the common case: pass them without the tests below.
-    if (IsNameChar(c) && c != u'f' && !(stop_word.size() && c == stop_word[0])) {
-      ++i;
-      continue;
-    }
-    if (c == u' ' || c == u'\t') {
+    if (IsNameChar(c) && c != u'f' && c != stop) {
       ++i;
       continue;
     }
