@@ -379,6 +379,9 @@ bool CodeReader::FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& 
   }
   const int32_t open = AfterBlanks(at + 2);
   if (At(open) != u'(') return false;
+  // The block's brace follows the parameters on their line: a line without one (an arrow
+  // lambda's) needs no parameter scan.
+  if (!BraceOnLine(open)) return false;
   const int32_t close = ParametersClose(open);
   if (close < 0) return false;
   const int32_t b = AfterBlanks(close + 1);
@@ -388,6 +391,18 @@ bool CodeReader::FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& 
   params_end = p.End;
   brace = b;
   return true;
+}
+
+bool CodeReader::BraceOnLine(int32_t i) const {
+  // Every place inside the stretch last passed finds the same "{" or line feed at its end.
+  if (i < brace_from_ || i > brace_at_) {
+    int32_t k = i;
+    while (k < n_ && t_[k] != u'{' && t_[k] != u'\n') ++k;
+    scan_steps_ += k - i + 1;
+    brace_from_ = i;
+    brace_at_ = k;
+  }
+  return brace_at_ < n_ && t_[brace_at_] == u'{';
 }
 
 int32_t CodeReader::ParametersClose(int32_t open) const {

@@ -104,6 +104,8 @@ class CodeReader {
   // The ")" that closes the parameters opened at `open` on the same line,
   // before any quote; -1 when none does.
   int32_t ParametersClose(int32_t open) const;
+  // Whether a "{" comes after `i` on its line (before the next line feed).
+  bool BraceOnLine(int32_t i) const;
   void ParseFunctionBlock(int32_t fn_at, int32_t params_start, int32_t params_end, int32_t brace,
                           bool arm_body);
   int32_t SkipQuoted(int32_t open);
@@ -265,6 +267,10 @@ class CodeReader {
   // What the lookaheads already learnt: the close of each "(" a parameter
   // scan passed (-1: none).
   mutable std::unordered_map<int32_t, int32_t> parens_;
+  // The last stretch BraceOnLine passed: from brace_from_, the first "{" or
+  // line feed is at brace_at_ (n_: neither).
+  mutable int32_t brace_from_ = -1;
+  mutable int32_t brace_at_ = -1;
   // The characters the lookaheads examined and the blocks the attachment of
   // function blocks passed: tests count them to show that nothing is read
   // again per item.
