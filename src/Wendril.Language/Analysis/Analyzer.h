@@ -295,6 +295,11 @@ class Analyzer {
   void ReportPlain(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
                    std::u16string_view code, std::u16string message,
                    std::vector<Syntax::QuickFix> fixes = {});
+  // One fix, moved in (a braced list of one would copy it), made a list only for a new report.
+  void Report(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity, std::u16string_view code,
+              Syntax::Wording wording, Syntax::QuickFix fix);
+  void ReportPlain(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
+                   std::u16string_view code, std::u16string message, Syntax::QuickFix fix);
   bool IsCode() const;
   std::optional<std::vector<Syntax::QuickFix>> SuggestFix(
       Syntax::TextSpan span, std::u16string_view word,
@@ -1654,6 +1659,9 @@ class Analyzer {
 
  private:
   friend class AnalyzerWalk;
+  // A new report's severity: an old spelling in the code form is an error.
+  Syntax::DiagnosticSeverity ReportedSeverity(Syntax::DiagnosticSeverity severity,
+                                              std::u16string_view code) const;
   const RegionParse& ParseRegion(const Syntax::DecodedText& text, RegionKind kind);
   // The document's elements in document order (the tree is frozen: one list for all runs).
   const std::vector<const Syntax::MarkupElement*>& AllElements();

@@ -98,16 +98,11 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
                                                 : ArticleFor(*type);
     const std::u16string_view what_type = list || function ? u"" : std::u16string_view(*type);
     const Syntax::TextSpan end{parameter.Span.Start + parameter.Span.Length, 0};
-    // The fix is built in place: QuickFix::Replace's list of one change would copy the
-    // change's text once more (an allocation and a free per warning).
-    std::vector<Syntax::TextChange> changes;
-    changes.push_back(Syntax::TextChange{end, Joined({u": ", *type})});
-    std::vector<QuickFix> fixes;
-    fixes.emplace_back(Joined({u"Write ", name, u": ", *type}), std::move(changes));
     ReportPlain(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
                 Joined({u"Give ", name, u" a type: every call passes ", what, what_type,
                         u", so write ", name, u": ", *type, u"."}),
-                std::move(fixes));
+                QuickFix(Joined({u"Write ", name, u": ", *type}),
+                         Syntax::TextChange{end, Joined({u": ", *type})}));
   }
 }
 

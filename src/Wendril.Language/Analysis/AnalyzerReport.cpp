@@ -37,24 +37,41 @@ void Analyzer::Report(TextSpan span, DiagnosticSeverity severity, std::u16string
                       Wording wording, std::vector<QuickFix> fixes) {
   // A report made again is dropped before its message is worked out for the form.
   if (analysis_->HasDiagnostic(span, code)) return;
-  const bool code_form = IsCode();
-  if (code_form && OldSpellings::IsOldSpelling(code)) severity = DiagnosticSeverity::Error;
-  analysis_->AppendDiagnostic(span, severity, code, std::move(wording).TakeFor(code_form),
-                              std::move(fixes));
+  analysis_->AppendDiagnostic(span, ReportedSeverity(severity, code), code,
+                              std::move(wording).TakeFor(IsCode()), std::move(fixes));
+}
+
+void Analyzer::Report(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
+                      Wording wording, QuickFix fix) {
+  if (analysis_->HasDiagnostic(span, code)) return;
+  analysis_->AppendDiagnostic(span, ReportedSeverity(severity, code), code,
+                              std::move(wording).TakeFor(IsCode()), OneFix(std::move(fix)));
 }
 
 void Analyzer::ReportPlain(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
                            std::u16string message, std::vector<QuickFix> fixes) {
   if (analysis_->HasDiagnostic(span, code)) return;
-  if (IsCode() && OldSpellings::IsOldSpelling(code)) severity = DiagnosticSeverity::Error;
-  analysis_->AppendDiagnostic(span, severity, code, std::move(message), std::move(fixes));
+  analysis_->AppendDiagnostic(span, ReportedSeverity(severity, code), code, std::move(message),
+                              std::move(fixes));
+}
+
+void Analyzer::ReportPlain(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
+                           std::u16string message, QuickFix fix) {
+  if (analysis_->HasDiagnostic(span, code)) return;
+  analysis_->AppendDiagnostic(span, ReportedSeverity(severity, code), code, std::move(message),
+                              OneFix(std::move(fix)));
+}
+
+DiagnosticSeverity Analyzer::ReportedSeverity(DiagnosticSeverity severity,
+                                              std::u16string_view code) const {
+  return IsCode() && OldSpellings::IsOldSpelling(code) ? DiagnosticSeverity::Error : severity;
 }
 
 std::optional<std::vector<QuickFix>> Analyzer::SuggestFix(
     TextSpan span, std::u16string_view word, const std::vector<std::u16string>& candidates) {
   std::optional<std::u16string> closest = Spelling::Closest(word, candidates);
   if (!closest) return std::nullopt;
-  return std::vector<QuickFix>{QuickFix::Replace(u"Change to " + *closest, span, *closest)};
+  return OneFix(QuickFix::Replace(u"Change to " + *closest, span, *closest));
 }
 
 bool Analyzer::IsUnknownName(const Diagnostic& d) {

@@ -67,8 +67,23 @@ void DiagnosticIndex::Rebuild(const std::vector<Syntax::Diagnostic>& list) {
   while (size < list.size() * 2) size *= 2;
   slots_.assign(size, Slot{});
   count_ = 0;
+  const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!Contains(list, list[i].Span, list[i].Code)) Add(list, i);
+    const Syntax::Diagnostic& d = list[i];
+    const std::uint32_t hash = Hash(d.Span, d.Code);
+    // One probe both looks for an earlier report of the key and finds the slot for this one.
+    std::size_t at = hash & mask;
+    bool known = false;
+    for (; slots_[at].Position != 0; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.Hash == hash && SameKey(list[slot.Position - 1], d.Span, d.Code)) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    slots_[at] = {static_cast<std::uint32_t>(i + 1), hash};
+    ++count_;
   }
 }
 

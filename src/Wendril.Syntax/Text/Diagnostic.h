@@ -31,6 +31,14 @@ struct Diagnostic {
         Code(std::move(code)),
         Message(std::move(message)),
         Fixes(std::move(fixes)) {}
+  // One fix, moved in: a braced list of one would copy it.
+  Diagnostic(TextSpan span, DiagnosticSeverity severity, std::u16string code,
+             std::u16string message, QuickFix fix)
+      : Span(span),
+        Severity(severity),
+        Code(std::move(code)),
+        Message(std::move(message)),
+        Fixes(OneFix(std::move(fix))) {}
 
   bool operator==(const Diagnostic&) const = default;
 

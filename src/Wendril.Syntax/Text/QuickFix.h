@@ -24,12 +24,25 @@ struct QuickFix {
         Changes(std::move(changes)),
         FileChanges(std::move(file_changes)) {}
 
+  // The common fix, one change moved in: a braced list of one change would be
+  // copied out of it, its text allocated and freed once more.
+  QuickFix(std::u16string title, TextChange change) : Title(std::move(title)) {
+    Changes.push_back(std::move(change));
+  }
+
   // The common fix: replace one span of the reported text.
   static QuickFix Replace(std::u16string title, TextSpan span, std::u16string new_text) {
-    return QuickFix(std::move(title), {TextChange{span, std::move(new_text)}});
+    return QuickFix(std::move(title), TextChange{span, std::move(new_text)});
   }
 
   bool operator==(const QuickFix&) const = default;
 };
+
+// A list of one fix, moved in (a braced list would copy the fix, its texts and changes).
+inline std::vector<QuickFix> OneFix(QuickFix&& fix) {
+  std::vector<QuickFix> fixes;
+  fixes.push_back(std::move(fix));
+  return fixes;
+}
 
 }  // namespace Wendril::Syntax
