@@ -73,6 +73,8 @@ class LanguageCatalog;
 
 struct RuleStep;
 class ProjectDeclarations;
+struct ElementRecord;
+class ElementRecords;
 
 class Analyzer {
  public:
@@ -214,6 +216,8 @@ class Analyzer {
       std::vector<std::pair<const Syntax::AttributeInfo*, const Syntax::AttributeInfo*>> Required;
     };
     std::array<DescriptionFacts, 32> Facts;
+    // What the walk asks again each run of the assignments it reads (ElementRecords.h).
+    std::shared_ptr<ElementRecords> Records;
     // Whether any element of the tree has a doc comment among its children, and the tree's
     // root elements (in address order), found once for all runs.
     const Syntax::MarkupDocument* CommentedTree = nullptr;
@@ -479,6 +483,8 @@ class Analyzer {
   void CheckElement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
   // The description's facts, found at the first ask.
   const TreeParses::DescriptionFacts& FactsOf(const Syntax::ElementInfo& info) const;
+  // The records of the assignments the walk reads, made at the first ask.
+  ElementRecords& Records();
   void CheckNoContent(const Syntax::MarkupElement& element);
   // Attributes against the element's description, and where the element stands.
   void CheckAttributes(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
@@ -1756,6 +1762,9 @@ class Analyzer {
   // The package an element's description names that was last found imported (the
   // catalogue's own text): the elements after it mostly name the same.
   const std::u16string* element_package_ = nullptr;
+  // The record the walk found last (null: none), which the checks of its element read: each
+  // check tells by its element whether the record is its own.
+  ElementRecord* record_ = nullptr;
   // Elements whose children the steps check saw, with the steps holder each is (or null).
   std::array<std::pair<const Syntax::MarkupElement*, const Syntax::ElementInfo*>, 16>
       step_holders_{};

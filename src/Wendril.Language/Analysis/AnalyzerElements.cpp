@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/ElementRecords.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/ContentRules.h"
@@ -89,6 +90,11 @@ DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element
 }
 
 }  // namespace
+
+ElementRecords& Analyzer::Records() {
+  if (!parses_->Records) parses_->Records = std::make_shared<ElementRecords>(AllElements().size());
+  return *parses_->Records;
+}
 
 const AttributeInfo* Analyzer::AttributeInfoAt(const MarkupElement& element,
                                                const ElementInfo& info, std::size_t index) const {

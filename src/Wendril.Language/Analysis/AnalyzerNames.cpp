@@ -11,6 +11,7 @@
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/ElementRecords.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -96,8 +97,18 @@ Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, const Marku
                                        SymbolKind kind, TypeShape* shape) {
   if (!found || !found->Value) return nullptr;
   std::u16string_view text = Trimmed(found->Value->Value());
+  if (text.empty()) return nullptr;
   TextSpan span;
-  if (text.empty() || !CheckIdentifier(&*found->Value, true, &span)) return nullptr;
+  // A name found well formed stays so in the later runs (one found wrong is reported again).
+  ElementRecord* record = record_ && record_->Element == &element ? record_ : nullptr;
+  if (record && record->NameChecked == found) {
+    span = record->CheckedSpan;
+  } else if (!CheckIdentifier(&*found->Value, true, &span)) {
+    return nullptr;
+  } else if (record) {
+    record->NameChecked = found;
+    record->CheckedSpan = span;
+  }
   if (text.front() == u'$') span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
   while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
   // The name's latest declaration here decides: a constant declared again once is reported

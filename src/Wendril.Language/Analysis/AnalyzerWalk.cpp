@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Values/JsonText.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/ElementRecords.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
@@ -752,7 +753,13 @@ class AnalyzerWalk {
     // The attributes read by name below, found in one pass.
     static constexpr std::u16string_view kNamed[] = {u"value", u"name", u"op", u"type", u"const"};
     const MarkupAttribute* named[std::size(kNamed)];
-    element.GetAttributes(kNamed, named);
+    // Found once for all runs, with the name's check (see DeclareFromAttribute).
+    if (!records_) records_ = &a_.Records();
+    if ((a_.record_ = records_->Of(element))) {
+      a_.record_->FindNamed(kNamed, named);
+    } else {
+      element.GetAttributes(kNamed, named);
+    }
     const auto [value_attribute, name_attribute, op_attribute, type_attribute, const_attribute] =
         named;
     typed_element_ = &element;
@@ -959,6 +966,8 @@ class AnalyzerWalk {
   bool typed_ = false;
   DocumentAnalysis& analysis_;
   TypeShape* loop_shape_ = nullptr;
+  // The analysis' element records, once asked for.
+  ElementRecords* records_ = nullptr;
 };
 
 void Analyzer::WalkChildren(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
