@@ -27,15 +27,13 @@ constexpr uint8_t kParen = 1, kSquare = 2, kBrace = 3, kArms = 4;
 // The characters ReadExpression's tests never look at: every one but quotes, brackets,
 // "f" (a function block), "m" (match arms), "`", "/", ".", "~", ",", ";", "=" and the line
 // breaks. Past ASCII nothing is looked at (names and all else only move the scan on).
-bool PassesExtent(char16_t c) {
-  static const std::array<bool, 128> kPasses = [] {
-    std::array<bool, 128> passes{};
-    passes.fill(true);
-    for (char16_t looked : std::u16string_view(u"\"'fm`/.~([{)]},;=\n\r")) passes[looked] = false;
-    return passes;
-  }();
-  return c >= 128 || kPasses[c];
-}
+constexpr std::array<bool, 128> kPassesExtent = [] {
+  std::array<bool, 128> passes{};
+  passes.fill(true);
+  for (char16_t looked : std::u16string_view(u"\"'fm`/.~([{)]},;=\n\r")) passes[looked] = false;
+  return passes;
+}();
+bool PassesExtent(char16_t c) { return c >= 128 || kPassesExtent[c]; }
 
 }  // namespace
 
@@ -57,19 +55,54 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
   const char16_t stop = stop_word.empty() ? u'\0' : stop_word[0];
   while (i < n_) {
     if (PassesExtent(t_[i]) && t_[i] != stop) {
-      do {
-        ++i;
-      } while (i < n_ && PassesExtent(t_[i]) && t_[i] != stop);
+      const char16_t* p = t_.data() + i + 1;
+      const char16_t* const end = t_.data() + n_;
+      while (p < end && PassesExtent(*p) && *p != stop) ++p;
+      i = static_cast<int32_t>(p - t_.data());
       if (i >= n_) break;
     }
     const char16_t c = t_[i];
-    if (c == u'm' && !saw_match && WordAt(i, u"match") && !NameCharAt(i - 1)) saw_match = true;
-    if (IsNameChar(c) && c != u'f' && c != stop) {
+    // Quotes, brackets, "=", "." and "f" are the most common of the rest: each is asked
+    // first, and only its own tests are tried (the stop word, which starts with a letter,
+    // can start at an "f").
+    if (c == u'"' || c == u'\'') {
+      i = SkipQuoted(i);
+      continue;
+    }
+    if (c == u'(' || c == u'[') {
+      brackets_.push_back(c == u'(' ? kParen : kSquare);
       ++i;
       continue;
     }
-    if (c == u'"' || c == u'\'') {
-      i = SkipQuoted(i);
+    if (c == u')' || c == u']' || c == u'}') {
+      if (depth() == 0) break;
+      if (list_mode && c == u')' && top() == kSquare) break;
+      brackets_.pop_back();
+      ++i;
+      if (mode == ExtentMode::Group && depth() == 0) break;
+      continue;
+    }
+    if (c == u'=') {
+      if (depth() == 0 && At(i + 1) == u'>') {
+        if (mode == ExtentMode::ArmPattern) break;
+        if (arrow_stops && !ArrowBelongsToExpression(start, i)) break;
+        i += 2;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    // A path literal needs "./", "../" or "~/"; member dots skip the test.
+    if (c == u'.' || c == u'~') {
+      if ((At(i + 1) == u'/' || (c == u'.' && At(i + 1) == u'.')) &&
+          Lexer::RegexCanStart(t_, i, start)) {
+        const int32_t e = Lexer::FilePathEnd(t_, i, n_);
+        if (e > i) {
+          i = e;
+          continue;
+        }
+      }
+      ++i;
       continue;
     }
     if (c == u'f') {
@@ -80,6 +113,15 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
         i = std::max(pos_, i + 1);
         continue;
       }
+      if (c != stop) {
+        ++i;
+        continue;
+      }
+    }
+    if (c == u'm' && !saw_match && WordAt(i, u"match") && !NameCharAt(i - 1)) saw_match = true;
+    if (IsNameChar(c) && c != u'f' && c != stop) {
+      ++i;
+      continue;
     }
     if (c == u'`' && StringBlock::StartsAt(t_, i)) {
       auto block = StringBlock::Read(t_, i);
@@ -99,15 +141,6 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
         ++i;
       }
       continue;
-    }
-    // A path literal needs "./", "../" or "~/"; member dots skip the test.
-    if ((c == u'.' || c == u'~') && (At(i + 1) == u'/' || (c == u'.' && At(i + 1) == u'.')) &&
-        Lexer::RegexCanStart(t_, i, start)) {
-      const int32_t e = Lexer::FilePathEnd(t_, i, n_);
-      if (e > i) {
-        i = e;
-        continue;
-      }
     }
     if (c == u'/' && At(i + 1) == u'*') {
       if (depth() == 0 && TrailingCommentAt(i) && !ContinuesAfter(start, i)) break;
@@ -129,11 +162,6 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
         }
       }
     }
-    if (c == u'(' || c == u'[') {
-      brackets_.push_back(c == u'(' ? kParen : kSquare);
-      ++i;
-      continue;
-    }
     if (c == u'{') {
       if (depth() == 0 && mode == ExtentMode::BlockHead) break;
       if (top() == kArms && BlockFunctions::OpensArmBody(t_, i)) {
@@ -144,14 +172,6 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
       }
       brackets_.push_back(saw_match && arms.OpensAt(i) ? kArms : kBrace);
       ++i;
-      continue;
-    }
-    if (c == u')' || c == u']' || c == u'}') {
-      if (depth() == 0) break;
-      if (list_mode && c == u')' && top() == kSquare) break;
-      brackets_.pop_back();
-      ++i;
-      if (mode == ExtentMode::Group && depth() == 0) break;
       continue;
     }
     if (c == u',' && list_mode && top() == kSquare) {
@@ -173,12 +193,6 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
       if (c == u';' && mode != ExtentMode::Argument && mode != ExtentMode::ParameterList &&
           mode != ExtentMode::Group) {
         break;
-      }
-      if (c == u'=' && At(i + 1) == u'>') {
-        if (mode == ExtentMode::ArmPattern) break;
-        if (arrow_stops && !ArrowBelongsToExpression(start, i)) break;
-        i += 2;
-        continue;
       }
       if (c == u',') {
         if (mode == ExtentMode::Argument) break;

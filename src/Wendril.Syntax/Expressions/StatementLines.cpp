@@ -1,5 +1,8 @@
 #include "Wendril.Syntax/Expressions/StatementLines.h"
 
+#include <array>
+#include <vector>
+
 #include "Wendril.Syntax/Expressions/CastSyntax.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
@@ -12,6 +15,30 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// The line-end operators and joining words by their last character, the line-start ones by
+// their first: a line is tried only against those that can match it. Past ASCII, all in
+// slot 0.
+struct ByCharacter {
+  using Slots = std::array<std::vector<std::u16string_view>, 128>;
+  Slots EndOperators, EndWords, StartOperators, StartWords;
+  static size_t SlotOf(char16_t c) { return c < 128 ? c : 0; }
+  static void Fill(Slots& slots, const WordSet& words, bool last) {
+    for (std::u16string_view word : words) {
+      if (!word.empty()) slots[SlotOf(last ? word.back() : word.front())].push_back(word);
+    }
+  }
+  ByCharacter() {
+    Fill(EndOperators, Lexicon::LineEndOperators(), true);
+    Fill(EndWords, Lexicon::LineJoinWords(), true);
+    Fill(StartOperators, Lexicon::LineStartOperators(), false);
+    Fill(StartWords, Lexicon::LineJoinWords(), false);
+  }
+  static const ByCharacter& Get() {
+    static const ByCharacter table;
+    return table;
+  }
+};
+
 }  // namespace
 
 bool StatementLines::EndsWithContinuation(std::u16string_view line) {
@@ -21,10 +48,12 @@ bool StatementLines::EndsWithContinuation(std::u16string_view line) {
     return cast.Continues;
   }
   if (EndsWithRegex(line)) return false;
-  for (auto op : Lexicon::LineEndOperators()) {
+  const ByCharacter& table = ByCharacter::Get();
+  const size_t slot = ByCharacter::SlotOf(line.back());
+  for (auto op : table.EndOperators[slot]) {
     if (line.ends_with(op)) return true;
   }
-  for (auto word : Lexicon::LineJoinWords()) {
+  for (auto word : table.EndWords[slot]) {
     if (line.size() > word.size() && line.ends_with(word) &&
         IsBlank(line[line.size() - word.size() - 1])) {
       return true;
@@ -58,10 +87,12 @@ bool StatementLines::StartsWithContinuation(std::u16string_view text, int32_t of
   const std::u16string_view rest = text.substr(i);
   // ".name" begins a new statement (a shorthand), not a member access.
   if (rest.size() > 1 && rest[0] == u'.' && CharClass::IsIdentifierStart(rest[1])) return false;
-  for (auto op : Lexicon::LineStartOperators()) {
+  const ByCharacter& table = ByCharacter::Get();
+  const size_t slot = ByCharacter::SlotOf(rest.front());
+  for (auto op : table.StartOperators[slot]) {
     if (rest.starts_with(op)) return true;
   }
-  for (auto word : Lexicon::LineJoinWords()) {
+  for (auto word : table.StartWords[slot]) {
     if (rest.size() > word.size() && rest.starts_with(word) && rest[word.size()] == u' ') {
       return true;
     }
