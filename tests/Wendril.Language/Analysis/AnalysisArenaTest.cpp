@@ -1,0 +1,85 @@
+#include <array>
+#include <cstdint>
+#include <memory_resource>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Language/Analysis/AnalysisArena.h"
+
+namespace Wendril::Language {
+namespace {
+
+// Room for about a tenth of a block, so a few dozen objects fill several blocks.
+struct Piece {
+  std::array<std::uint8_t, ArenaBlockPool::kBlockSize / 10> Bytes{};
+};
+
+// Fills `arena` with pieces until it holds `blocks` blocks; answers the first piece.
+Piece* Fill(AnalysisArena& arena, std::size_t blocks) {
+  Piece* first = arena.New<Piece>();
+  while (arena.Blocks() < blocks) arena.New<Piece>();
+  return first;
+}
+
+// A dropped arena's blocks wait in the pool, up to its bound, and the next arena starts in the
+// block the last one started in: its pages are the ones the analysis before touched.
+TEST(AnalysisArenaTest, DroppedBlocksAreKeptUpToTheBoundAndTakenAgain) {
+  ArenaBlockPool pool(3);
+  Piece* first_before = nullptr;
+  {
+    AnalysisArena arena(pool);
+    first_before = Fill(arena, 2);
+  }
+  EXPECT_EQ(pool.Kept(), 2u);
+  {
+    AnalysisArena arena(pool);
+    EXPECT_EQ(Fill(arena, 5), first_before);
+    EXPECT_EQ(pool.Kept(), 0u);
+  }
+  EXPECT_EQ(pool.Kept(), 3u);
+  { AnalysisArena unused(pool); }
+  EXPECT_EQ(pool.Kept(), 3u);
+}
+
+// What is larger than a quarter block gets memory of its own: a list grown far past a block
+// keeps its items, takes no block for its old items, and each one it leaves is freed at once
+// (the sanitizer build reports a leak or a double free otherwise).
+TEST(AnalysisArenaTest, LargePiecesLiveOutsideTheBlocks) {
+  ArenaBlockPool pool(4);
+  AnalysisArena arena(pool);
+  std::pmr::vector<std::int64_t> items(arena.Memory());
+  std::pmr::vector<std::int64_t> small(arena.Memory());
+  for (std::int64_t i = 0; i < 100000; ++i) {
+    items.push_back(i);
+    if (i < 100) small.push_back(-i);
+  }
+  for (std::int64_t i = 0; i < 100000; i += 997) ASSERT_EQ(items[i], i);
+  EXPECT_EQ(small[99], -99);
+  EXPECT_EQ(arena.Blocks(), 1u);
+  std::pmr::vector<std::int64_t> dropped(std::move(items));
+  dropped.clear();
+  dropped.shrink_to_fit();
+}
+
+// Analyses on threads of their own share the pool: what they give back never passes the bound,
+// and the last one's blocks at least are kept (how many more depends on how the threads met).
+TEST(AnalysisArenaTest, ThreadsShareTheBoundedPool) {
+  ArenaBlockPool pool(6);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&pool] {
+      for (int round = 0; round < 20; ++round) {
+        AnalysisArena arena(pool);
+        Fill(arena, 3);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_LE(pool.Kept(), 6u);
+  EXPECT_GE(pool.Kept(), 3u);
+}
+
+}  // namespace
+}  // namespace Wendril::Language
