@@ -25,12 +25,18 @@ using Syntax::Wording;
 
 namespace {
 
-// The units the region filter below stops at: quotes, = and the f of fn.
-constexpr uint8_t kNone = 0, kAlways = 1, kF = 2;
+// The units the region filters below stop at: quotes, = and the f of fn; in the code form also
+// the first units of the comparisons written as words (lt, le, gt, ge, eq, ne), and the units
+// a name holds, which no such word stands next to.
+constexpr uint8_t kNone = 0, kAlways = 1, kF = 2, kWord = 4, kName = 8;
 constexpr std::array<uint8_t, 0x80> kMarks = [] {
   std::array<uint8_t, 0x80> marks{};
+  for (char16_t c = u'a'; c <= u'z'; ++c) marks[c] = marks[c - u'a' + u'A'] = kName;
+  for (char16_t c = u'0'; c <= u'9'; ++c) marks[c] = kName;
+  marks[u'_'] = marks[u'$'] = kName;
   for (char16_t c : {u'"', u'\'', u'`', u'='}) marks[c] = kAlways;
-  marks[u'f'] = kF;
+  marks[u'f'] = kF | kName;
+  for (char16_t c : {u'l', u'g', u'e', u'n'}) marks[c] = kWord | kName;
   return marks;
 }();
 
@@ -41,8 +47,7 @@ constexpr std::size_t kAhead = 4;
 // Whether the walk of an XML-form region's trees may find anything, read from its text (the
 // text its trees were parsed from): a text literal is written in quotes (and a value filled in
 // inside one too), an assignment with an = and a lambda with fn. Most regions of that form hold
-// none of them, and their trees are not walked; most of the code form's hold one, its
-// statements being assignments.
+// none of them, and their trees are not walked.
 bool MayHoldFindings(std::u16string_view text) {
   const std::size_t size = text.size();
   const char16_t* const data = text.data();
@@ -66,7 +71,69 @@ bool MayHoldFindings(std::u16string_view text) {
   for (; i < size; ++i) {
     const char16_t c = data[i];
     const uint8_t mark = c < 0x80 ? kMarks[c] : kNone;
-    if (mark == kAlways || (mark == kF && i + 1 < size && data[i + 1] == u'n')) return true;
+    if (mark == kAlways || ((mark & kF) && i + 1 < size && data[i + 1] == u'n')) return true;
+  }
+  return false;
+}
+
+// Whether a unit may belong to a name: any unit past ASCII may.
+bool InName(char16_t c) { return c >= 0x80 || (kMarks[c] & kName) != 0; }
+
+// Whether the two units at `at` start a finding of a code-form region's walk: the fn of a
+// lambda, or a comparison written as a word (lt, le, gt, ge, eq, ne), which is a token of its
+// own, with no unit of a name on either side.
+bool StartsCodeFinding(const char16_t* data, std::size_t size, std::size_t at) {
+  const char16_t c = data[at];
+  const char16_t next = data[at + 1];
+  if (c == u'f') return next == u'n';
+  const bool word = ((c == u'l' || c == u'g') && (next == u't' || next == u'e')) ||
+                    (c == u'e' && next == u'q') || (c == u'n' && next == u'e');
+  return word && (at == 0 || !InName(data[at - 1])) && (at + 2 >= size || !InName(data[at + 2]));
+}
+
+// The same for a code-form region, whose walk also finds comparisons written as words.
+bool MayHoldCodeFindings(std::u16string_view text) {
+  const std::size_t size = text.size();
+  const char16_t* const data = text.data();
+  std::size_t i = 0;
+  // Eight pairs of units a step (a unit and the one after it): most blocks hold no mark and
+  // no pair that starts a word or fn.
+  using Syntax::UnitScan::Units;
+  const auto unit = [](char16_t c) { return Units{} + static_cast<std::uint16_t>(c); };
+  const Units double_quote = unit(u'"'), single_quote = unit(u'\''), backtick = unit(u'`'),
+              equals = unit(u'='), f = unit(u'f'), n = unit(u'n'), l = unit(u'l'), g = unit(u'g'),
+              t = unit(u't'), e = unit(u'e'), q = unit(u'q');
+  // A text of more than a step ends with one that overlaps the step before (what it finds
+  // there again, it found wanting before), instead of unit by unit.
+  const std::size_t last = size > Syntax::UnitScan::kStep ? size - Syntax::UnitScan::kStep - 1 : 0;
+  for (bool more = size > Syntax::UnitScan::kStep; more; i += Syntax::UnitScan::kStep) {
+    if (i >= last) {
+      i = last;
+      more = false;
+    }
+    const Units units = Syntax::UnitScan::Load(data + i);
+    const Units after = Syntax::UnitScan::Load(data + i + 1);
+    // The units after hold the last one of the text in the last step.
+    if (Syntax::UnitScan::HitsOf((units == double_quote) | (units == single_quote) |
+                                 (units == backtick) | (units == equals) | (after == double_quote) |
+                                 (after == single_quote) | (after == backtick) | (after == equals))
+            .Any()) {
+      return true;
+    }
+    for (Syntax::UnitScan::Hits pairs = Syntax::UnitScan::HitsOf(
+             ((units == f) & (after == n)) |
+             (((units == l) | (units == g)) & ((after == t) | (after == e))) |
+             ((units == e) & (after == q)) | ((units == n) & (after == e)));
+         pairs.Any();) {
+      if (StartsCodeFinding(data, size, i + pairs.TakeFirst())) return true;
+    }
+  }
+  if (size > Syntax::UnitScan::kStep) return false;
+  for (i = 0; i < size; ++i) {
+    const char16_t c = data[i];
+    const uint8_t mark = c < 0x80 ? kMarks[c] : kNone;
+    if (mark == kAlways) return true;
+    if ((mark & (kF | kWord)) && i + 1 < size && StartsCodeFinding(data, size, i)) return true;
   }
   return false;
 }
@@ -90,12 +157,14 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
     // is asked for some steps before it is read, instead of waited for in turn.
     if (at + 3 * kAhead < count) __builtin_prefetch(regions[at + 3 * kAhead]);
     if (at + 2 * kAhead < count) __builtin_prefetch(&regions[at + 2 * kAhead]->Source.Text());
-    if (!code_form && at + kAhead < count)
-      __builtin_prefetch(regions[at + kAhead]->Source.Value().data());
+    if (at + kAhead < count) __builtin_prefetch(regions[at + kAhead]->Source.Value().data());
     const ExpressionRegion* region = regions[at];
     roots.clear();
     literals.clear();
-    if (!code_form && !MayHoldFindings(region->Source.Value())) continue;
+    if (code_form ? !MayHoldCodeFindings(region->Source.Value())
+                  : !MayHoldFindings(region->Source.Value())) {
+      continue;
+    }
     const bool template_region = region->Kind == RegionKind::Template;
     region->AppendNodes(roots);
     // Only roots are walked: a parse may hold empty places.

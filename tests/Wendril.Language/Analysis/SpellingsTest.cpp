@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,33 @@ TEST_F(SpellingsTest, XmlValuesAreReadWhereTheySpellAnOldForm) {
   auto at = [&](std::u16string_view written) { return static_cast<int32_t>(text.find(written)); };
   EXPECT_EQ(starts, (std::vector<int32_t>{at(u"$x)"), at(u"total"), at(u"$y)"), at(u"&quot;a"),
                                           at(u"$w)")}));
+}
+
+// The code form's values are read for comparisons written as words and lambdas whose
+// parameters carry a $, among values that hold no mark of either (whose trees are passed
+// over). A value is looked through in pairs of units, eight a step, and a longer one ends with
+// a step that overlaps the one before: the words stand in a short value, at a step's end, and in
+// the overlapping last step, beside spaces and brackets, and a word inside a name is none.
+TEST_F(SpellingsTest, CodeValuesAreReadWhereTheySpellAnOldForm) {
+  const std::u16string text =
+      u"$a = 1\n$b = 2\n$legend = 3\n"
+      u"if $a lt $b {\n  echo 'a'\n}\n"
+      u"if $legend ge $b {\n  echo 'b'\n}\n"
+      u"if ($legend + $legend) ne($b) {\n  echo 'c'\n}\n"
+      u"if $legend > $b {\n  echo 'd'\n}\n"
+      u"echo [1]->map(fn($q) { return $q })\n";
+  auto analysis = Analyzer::Analyze(text, std::u16string(u"/p/a.wendril"), nullptr, nullptr);
+  std::vector<std::pair<std::u16string, int32_t>> found;
+  for (const auto& d : analysis->Diagnostics) {
+    if (d.Code == u"WD6012" || d.Code == u"WD6010") found.emplace_back(d.Code, d.Span.Start);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  auto at = [&](std::u16string_view written) { return static_cast<int32_t>(text.find(written)); };
+  EXPECT_EQ(found, (std::vector<std::pair<std::u16string, int32_t>>{{u"WD6012", at(u"lt $b")},
+                                                                    {u"WD6012", at(u"ge $b")},
+                                                                    {u"WD6012", at(u"ne($b)")},
+                                                                    {u"WD6010", at(u"$q)")}}));
 }
 
 }  // namespace
