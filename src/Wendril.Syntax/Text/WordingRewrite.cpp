@@ -1,8 +1,11 @@
 #include "Wendril.Syntax/Text/WordingRewrite.h"
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -20,26 +23,6 @@ using icu::RegexMatcher;
 using icu::RegexPattern;
 using icu::UnicodeString;
 
-// The patterns of the rewrite, compiled once for the process. A compiled
-// RegexPattern is immutable; each use makes its own matcher.
-struct Patterns {
-  std::unique_ptr<RegexPattern> Placeholder;
-  std::unique_ptr<RegexPattern> Kept;
-  // Groups: 1 the slash of an end tag, 2 the name, 3 the attributes.
-  std::unique_ptr<RegexPattern> Tag;
-  // Group 1: the name, matched again by the end tag.
-  std::unique_ptr<RegexPattern> Element;
-  std::unique_ptr<RegexPattern> XmlNote;
-  // Groups: 1 the name, 2 a double-quoted value, 3 a single-quoted value.
-  std::unique_ptr<RegexPattern> Attribute;
-  // Groups: 1 the name, 2 the value.
-  std::unique_ptr<RegexPattern> Pair;
-  // Groups: 1 the article, 2 the word, 3 the plural.
-  std::unique_ptr<RegexPattern> Word;
-  std::unique_ptr<RegexPattern> PlainValue;
-  std::unique_ptr<RegexPattern> EmptyBlock;
-};
-
 std::unique_ptr<RegexPattern> Compile(const char16_t* source) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError where;
@@ -50,27 +33,46 @@ std::unique_ptr<RegexPattern> Compile(const char16_t* source) {
   return pattern;
 }
 
-const Patterns& All() {
-  static const Patterns patterns = [] {
-    Patterns p;
-    p.Placeholder = Compile(u"\\x{E000}([0-9]+)\\x{E001}");
-    p.Kept = Compile(u"\\x{E000}k([0-9]+)\\x{E001}");
-    p.Tag = Compile(
-        u"<(/)?([A-Za-z\\x{E000}][\\w.:\\-\\x{E000}\\x{E001}]*)"
-        u"((?:\\s+[\\w:\\-\\x{E000}\\x{E001}]+(?:=(?:\"[^\"]*\"|'[^']*'))?)*)"
-        u"(?:\\s*\\.\\.\\.)?\\s*/?>");
-    p.Element =
-        Compile(u"<([A-Za-z][\\w.\\-]*)(?:\\s+[\\w:\\-]+=\"[^\"]*\")*\\s*>[^<>\\x{E000}]+</\\1>");
-    p.XmlNote = Compile(u"\\s*\\(in (?:an )?XML\\b[^()]*\\)");
-    p.Attribute = Compile(u"([\\w:\\-\\x{E000}\\x{E001}]+)(?:=(?:\"([^\"]*)\"|'([^']*)'))?");
-    p.Pair =
-        Compile(u"(?<![\\w\\x{E001}])([A-Za-z\\x{E000}][\\w\\-\\x{E000}\\x{E001}]*)=\"([^\"]*)\"");
-    p.Word = Compile(u"\\b([Aa]n )?([Aa]ttribute|[Ee]lement)(s?)\\b");
-    p.PlainValue = Compile(u"^[A-Za-z_][\\w.]*(\\(.*\\))?$");
-    p.EmptyBlock = Compile(u"\\s*\\{\\s*\\}$");
-    return p;
-  }();
-  return patterns;
+// The patterns of the rewrite.
+enum class Pattern {
+  // Groups: 1 the slash of an end tag, 2 the name, 3 the attributes.
+  Tag,
+  // Group 1: the name, matched again by the end tag.
+  Element,
+  XmlNote,
+  // Groups: 1 the name, 2 a double-quoted value, 3 a single-quoted value.
+  Attribute,
+  // Groups: 1 the name, 2 the value.
+  Pair,
+  // Groups: 1 the article, 2 the word, 3 the plural.
+  Word,
+  PlainValue,
+  EmptyBlock,
+};
+constexpr std::size_t kPatterns = static_cast<std::size_t>(Pattern::EmptyBlock) + 1;
+
+constexpr std::array<const char16_t*, kPatterns> kPatternSources = {
+    u"<(/)?([A-Za-z\\x{E000}][\\w.:\\-\\x{E000}\\x{E001}]*)"
+    u"((?:\\s+[\\w:\\-\\x{E000}\\x{E001}]+(?:=(?:\"[^\"]*\"|'[^']*'))?)*)"
+    u"(?:\\s*\\.\\.\\.)?\\s*/?>",
+    u"<([A-Za-z][\\w.\\-]*)(?:\\s+[\\w:\\-]+=\"[^\"]*\")*\\s*>[^<>\\x{E000}]+</\\1>",
+    u"\\s*\\(in (?:an )?XML\\b[^()]*\\)",
+    u"([\\w:\\-\\x{E000}\\x{E001}]+)(?:=(?:\"([^\"]*)\"|'([^']*)'))?",
+    u"(?<![\\w\\x{E001}])([A-Za-z\\x{E000}][\\w\\-\\x{E000}\\x{E001}]*)=\"([^\"]*)\"",
+    u"\\b([Aa]n )?([Aa]ttribute|[Ee]lement)(s?)\\b",
+    u"^[A-Za-z_][\\w.]*(\\(.*\\))?$",
+    u"\\s*\\{\\s*\\}$",
+};
+
+// Each pattern is compiled once for the process, when it is first needed: most messages need
+// none, and compiling them all costs more than checking a small script. A compiled
+// RegexPattern is immutable; each use makes its own matcher.
+const RegexPattern& Compiled(Pattern pattern) {
+  static std::array<std::once_flag, kPatterns> once;
+  static std::array<std::unique_ptr<RegexPattern>, kPatterns> compiled;
+  const auto at = static_cast<std::size_t>(pattern);
+  std::call_once(once[at], [at] { compiled[at] = Compile(kPatternSources[at]); });
+  return *compiled[at];
 }
 
 // One match as the replacement callbacks see it.
@@ -120,11 +122,39 @@ std::u16string ReplaceAll(const RegexPattern& pattern, std::u16string_view text,
   return out;
 }
 
+// Every marker (kOpen, the prefix, one or more ASCII digits, kClose) replaced by what `replace`
+// gives for its digits, found as a search for that pattern finds them. The markers are this
+// file's own, read by hand: a message with no other piece to rewrite compiles no pattern.
+template <typename Replace>
+std::u16string ReplaceMarkers(std::u16string_view text, std::u16string_view prefix,
+                              Replace&& replace) {
+  std::u16string out;
+  size_t last = 0;
+  for (size_t at = text.find(kOpen); at != std::u16string_view::npos;
+       at = text.find(kOpen, at + 1)) {
+    const size_t digits = at + 1 + prefix.size();
+    if (text.substr(at + 1, prefix.size()) != prefix) continue;
+    size_t end = digits;
+    while (end < text.size() && text[end] >= u'0' && text[end] <= u'9') ++end;
+    if (end == digits || end == text.size() || text[end] != kClose) continue;
+    out.append(text.substr(last, at - last));
+    out += replace(text.substr(digits, end - digits));
+    last = end + 1;
+    at = end;
+  }
+  out.append(text.substr(last));
+  return out;
+}
+
 bool Matches(const RegexPattern& pattern, std::u16string_view text) {
   const UnicodeString input = Alias(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<RegexMatcher> matcher(pattern.matcher(input, status));
   return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status);
+}
+
+bool Has(std::u16string_view text, std::u16string_view piece) {
+  return text.find(piece) != std::u16string_view::npos;
 }
 
 std::u16string_view Trim(std::u16string_view text) {
@@ -167,7 +197,7 @@ std::optional<CodeConversion> Convert(const std::u16string& script) {
 std::vector<Attribute> ReadAttributes(std::u16string_view attrs,
                                       const std::vector<Wording::Value>& values) {
   std::vector<Attribute> out;
-  ReplaceAll(*All().Attribute, attrs, [&](const Match& m) {
+  ReplaceAll(Compiled(Pattern::Attribute), attrs, [&](const Match& m) {
     std::optional<std::u16string> value;
     if (auto dq = m.Group(2)) {
       value = Fill(*dq, values, true);
@@ -185,8 +215,7 @@ std::vector<Attribute> ReadAttributes(std::u16string_view attrs,
 std::u16string Fill(std::u16string_view text, const std::vector<Wording::Value>& values,
                     bool code_form) {
   if (text.find(kOpen) == std::u16string_view::npos) return std::u16string(text);
-  return ReplaceAll(*All().Placeholder, text, [&](const Match& m) {
-    const std::u16string_view digits = m.GroupOrEmpty(1);
+  return ReplaceMarkers(text, u"", [&](std::u16string_view digits) {
     size_t index = 0;
     for (char16_t c : digits) index = index * 10 + static_cast<size_t>(c - u'0');
     if (digits.size() > 9 || index >= values.size()) return std::u16string();
@@ -195,7 +224,6 @@ std::u16string Fill(std::u16string_view text, const std::vector<Wording::Value>&
 }
 
 std::u16string ForCode(std::u16string_view text, const std::vector<Wording::Value>& values) {
-  const Patterns& p = All();
   std::vector<std::u16string> kept;
   // A kept piece is hidden from the later steps behind a marker.
   auto keep = [&kept](std::u16string piece) {
@@ -207,28 +235,44 @@ std::u16string ForCode(std::u16string_view text, const std::vector<Wording::Valu
     return marker;
   };
 
-  std::u16string out = ReplaceAll(*p.XmlNote, text, [](const Match&) { return std::u16string(); });
-  out = ReplaceAll(*p.Element, out, [&](const Match& m) {
-    const std::u16string filled = Fill(m.Whole(), values, true);
-    if (auto code = WholeAsCode(filled)) return keep(std::move(*code));
-    return std::u16string(m.Whole());
-  });
-  out = ReplaceAll(*p.Tag, out, [&](const Match& m) {
-    const std::u16string name = Fill(m.GroupOrEmpty(2), values, true);
-    return keep(TagAsCode(name, ReadAttributes(m.GroupOrEmpty(3), values)));
-  });
-  out = ReplaceAll(*p.Pair, out, [&](const Match& m) {
-    return keep(Fill(m.GroupOrEmpty(1), values, true) + u": " +
-                ValueAsCode(Fill(m.GroupOrEmpty(2), values, true)));
-  });
-  out = ReplaceAll(*p.Word, out, [&](const Match& m) {
-    return WordAsCode(m.Whole(), m.Group(1).has_value(), m.GroupOrEmpty(2), m.GroupOrEmpty(3));
-  });
+  // Each step's pattern needs a piece of text that most messages lack ("XML", "<", '="', the
+  // words); a step whose piece is not in the text as it stands then cannot match, and is passed
+  // over instead of run through a matcher (and the patterns are compiled only once one is
+  // needed): a message costs a scan of its text, not five searches.
+  std::u16string out(text);
+  if (Has(out, u"XML")) {
+    out =
+        ReplaceAll(Compiled(Pattern::XmlNote), out, [](const Match&) { return std::u16string(); });
+  }
+  if (Has(out, u"<")) {
+    out = ReplaceAll(Compiled(Pattern::Element), out, [&](const Match& m) {
+      const std::u16string filled = Fill(m.Whole(), values, true);
+      if (auto code = WholeAsCode(filled)) return keep(std::move(*code));
+      return std::u16string(m.Whole());
+    });
+  }
+  if (Has(out, u"<")) {
+    out = ReplaceAll(Compiled(Pattern::Tag), out, [&](const Match& m) {
+      const std::u16string name = Fill(m.GroupOrEmpty(2), values, true);
+      return keep(TagAsCode(name, ReadAttributes(m.GroupOrEmpty(3), values)));
+    });
+  }
+  if (Has(out, u"=\"")) {
+    out = ReplaceAll(Compiled(Pattern::Pair), out, [&](const Match& m) {
+      return keep(Fill(m.GroupOrEmpty(1), values, true) + u": " +
+                  ValueAsCode(Fill(m.GroupOrEmpty(2), values, true)));
+    });
+  }
+  if (Has(out, u"ttribute") || Has(out, u"lement")) {
+    out = ReplaceAll(Compiled(Pattern::Word), out, [&](const Match& m) {
+      return WordAsCode(m.Whole(), m.Group(1).has_value(), m.GroupOrEmpty(2), m.GroupOrEmpty(3));
+    });
+  }
   out = Fill(out, values, true);
   if (kept.empty()) return out;
-  return ReplaceAll(*p.Kept, out, [&](const Match& m) {
+  return ReplaceMarkers(out, u"k", [&](std::u16string_view digits) {
     size_t index = 0;
-    for (char16_t c : m.GroupOrEmpty(1)) index = index * 10 + static_cast<size_t>(c - u'0');
+    for (char16_t c : digits) index = index * 10 + static_cast<size_t>(c - u'0');
     return index < kept.size() ? kept[index] : std::u16string();
   });
 }
@@ -287,8 +331,8 @@ std::optional<std::u16string> Converted(std::u16string_view name,
   if (!result || !result->Text || result->HasWarnings) return std::nullopt;
   const std::u16string_view text = Trim(*result->Text);
   if (text.empty() || text.find(u'\n') != std::u16string_view::npos) return std::nullopt;
-  std::u16string line =
-      ReplaceAll(*All().EmptyBlock, text, [](const Match&) { return std::u16string(); });
+  std::u16string line = ReplaceAll(Compiled(Pattern::EmptyBlock), text,
+                                   [](const Match&) { return std::u16string(); });
   if (line.find(u'<') != std::u16string::npos) return std::nullopt;
   return line;
 }
@@ -322,7 +366,7 @@ std::u16string ValueAsCode(std::u16string_view text) {
   const bool plain = value == u"..." || value == u"\u2026" ||
                      std::u16string_view(u"$'(-@[{").find(first) != std::u16string_view::npos ||
                      CharClass::IsDigit(first) || value == u"true" || value == u"false" ||
-                     value == u"null" || Matches(*All().PlainValue, value);
+                     value == u"null" || Matches(Compiled(Pattern::PlainValue), value);
   if (plain) return std::u16string(value);
   std::u16string out = u"\"";
   for (char16_t c : value) {

@@ -257,5 +257,36 @@ TEST(WordingRewrite, PlaceholdersFillFromTheirIndex) {
   EXPECT_EQ(WordingRewrite::Fill(text, values, false), u"x2yaz");
 }
 
+// Placeholders are read by hand: only an opening mark, one or more ASCII digits and a closing
+// mark make one; anything else stays as written, and an index past the values fills nothing.
+TEST(WordingRewrite, OnlyWholePlaceholdersFill) {
+  const std::vector<Wording::Value> values = {std::u16string(u"a"), std::u16string(u"b")};
+  // A text and what it fills to.
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"\uE000\uE001", u"\uE000\uE001"},
+      {u"x\uE0001", u"x\uE0001"},
+      {u"\uE0001y\uE001", u"\uE0001y\uE001"},
+      {u"\uE000\uE0001\uE001", u"\uE000b"},
+      {u"\uE0000\uE001\uE0001\uE001", u"ab"},
+      {u"\uE000k0\uE001", u"\uE000k0\uE001"},
+      {u"[\uE0007\uE001]", u"[]"},
+      {u"\uE0000000000001\uE001", u""},
+      {u"\uE000\u0661\uE001", u"\uE000\u0661\uE001"},
+  };
+  for (const auto& [text, filled] : cases) {
+    EXPECT_EQ(WordingRewrite::Fill(text, values, false), filled) << U8(text);
+  }
+}
+
+// A message with no tag, pair, note or element word is only filled in the code form; one with
+// them is still rewritten.
+TEST(WordingRewrite, ForCodePassesOverWhatAMessageLacks) {
+  const std::vector<Wording::Value> values = {std::u16string(u"$cuont")};
+  EXPECT_EQ(WordingRewrite::ForCode(u"\uE0000\uE001 is not defined.", values),
+            u"$cuont is not defined.");
+  EXPECT_EQ(WordingRewrite::ForCode(u"An attribute of \uE0000\uE001", values),
+            u"An argument of $cuont");
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax
