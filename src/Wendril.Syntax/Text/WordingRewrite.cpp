@@ -214,7 +214,6 @@ std::vector<Attribute> ReadAttributes(std::u16string_view attrs,
 
 std::u16string Fill(std::u16string_view text, const std::vector<Wording::Value>& values,
                     bool code_form) {
-  if (text.find(kOpen) == std::u16string_view::npos) return std::u16string(text);
   return ReplaceMarkers(text, u"", [&](std::u16string_view digits) {
     size_t index = 0;
     for (char16_t c : digits) index = index * 10 + static_cast<size_t>(c - u'0');
