@@ -367,7 +367,21 @@ bool CodeReader::LooksLikeAssignmentAt(int32_t at) const {
     return type_end > type_start && At(k) == u'=' &&
            (k + 1 >= n_ || (t_[k + 1] != u'=' && t_[k + 1] != u'>'));
   }
+  // Whole or split by blanks, an operator is written from its first character on: most
+  // assignments are "=", which starts none.
+  static const std::array<bool, 128> kCompoundFirst = [] {
+    std::array<bool, 128> first{};
+    for (auto op : OperatorTable::CompoundAssignments()) {
+      if (op.empty()) first.fill(true);
+      if (!op.empty() && op[0] < 128) first[op[0]] = true;
+    }
+    return first;
+  }();
+  if (!kCompoundFirst[t_[i]]) {
+    return t_[i] == u'=' && (i + 1 >= n_ || (t_[i + 1] != u'=' && t_[i + 1] != u'>'));
+  }
   for (auto op : OperatorTable::CompoundAssignments()) {
+    if (!op.empty() && op[0] != t_[i]) continue;
     const std::u16string_view rest = t_.substr(i);
     if (rest.starts_with(op)) return true;
     for (size_t split = 1; split < op.size(); ++split) {
