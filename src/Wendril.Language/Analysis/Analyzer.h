@@ -474,6 +474,10 @@ class Analyzer {
   const Syntax::AttributeInfo* AttributeInfoAt(const Syntax::MarkupElement& element,
                                                const Syntax::ElementInfo& info,
                                                std::size_t index) const;
+  // The same for every attribute of the element, by index: valid until another element's are
+  // asked for.
+  const Syntax::AttributeInfo* const* DescribedItems(const Syntax::MarkupElement& element,
+                                                     const Syntax::ElementInfo& info) const;
   // The same for one attribute, of the element or not.
   const Syntax::AttributeInfo* AttributeInfoOf(const Syntax::MarkupElement& element,
                                                const Syntax::ElementInfo& info,

@@ -2,7 +2,9 @@
 // required ones, allowed words, flags, name lists) and where the element stands: straight
 // after its predecessor, inside its container, inside a loop, among its holder's steps.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
@@ -61,6 +63,14 @@ const MarkupElement* OwningParent(const MarkupElement& element) {
   return up;
 }
 
+// Whether CheckAttributeValue reads the value of an attribute so described: a type's options,
+// an enum's words, a list of words of a type and a flag. The value of any other attribute (most
+// are expressions and texts) is not read at all.
+bool ValueJudged(const AttributeInfo& described) {
+  return described.Kind == AttributeKind::Type || described.Kind == AttributeKind::Enum ||
+         described.Kind == AttributeKind::Bool || (described.NameList && described.Type);
+}
+
 bool Listed(std::u16string_view name, const std::vector<std::u16string>& names, bool any_case) {
   for (const std::u16string& listed : names) {
     if (any_case ? TextCase::EqualsIgnoringCase(name, listed) : name == listed) return true;
@@ -98,10 +108,18 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
   constexpr std::size_t kMarked = 64;
   const bool marking = required.size() <= kMarked;
   uint64_t present = 0;
-  for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+  // The descriptions asked once, held here: the checks below ask for no other element's.
+  const std::size_t count = element.Attributes.size();
+  std::array<const AttributeInfo*, TreeParses::DescribedAttributes::kAttributes> held;
+  const AttributeInfo* const* items = count > 0 ? DescribedItems(element, info) : nullptr;
+  if (count > 0 && count <= held.size()) {
+    std::memcpy(held.data(), items, sizeof held);
+    items = held.data();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     const MarkupAttribute& attribute = element.Attributes[i];
-    if (const AttributeInfo* described = AttributeInfoAt(element, info, i)) {
-      CheckAttributeValue(attribute, *described);
+    if (const AttributeInfo* described = items[i]) {
+      if (attribute.Value && ValueJudged(*described)) CheckAttributeValue(attribute, *described);
       if (described->IsNameList()) CheckNameList(attribute, *described);
       for (std::size_t r = 0; marking && r < required.size(); ++r) {
         if (required[r].second == described) present |= uint64_t{1} << r;
@@ -167,12 +185,7 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     CheckTypeAttribute(attribute);
     return;
   }
-  // Only an enum's words, a list of words of a type and a flag are judged here: the value of
-  // any other attribute (most are expressions and texts) is not read at all.
-  if (described.Kind != AttributeKind::Enum && described.Kind != AttributeKind::Bool &&
-      !(described.NameList && described.Type)) {
-    return;
-  }
+  if (!ValueJudged(described)) return;
   const std::u16string_view trimmed = Trim(attribute.Value->Value());
   if (UnitScan::FindUnit(trimmed, u'{') != UnitScan::npos) return;
   // Only an enum's words are asked for: most attributes have none to check, and the span is

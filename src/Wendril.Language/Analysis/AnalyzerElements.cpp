@@ -65,9 +65,9 @@ DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element
 }
 
 // Out of line, so that the answer of a slot already filled costs a few steps.
-[[gnu::noinline]] const AttributeInfo* FindDescribed(Analyzer::TreeParses& parses,
-                                                     const MarkupElement& element,
-                                                     const ElementInfo& info, std::size_t index) {
+[[gnu::noinline]] const AttributeInfo* const* FindDescribed(Analyzer::TreeParses& parses,
+                                                            const MarkupElement& element,
+                                                            const ElementInfo& info) {
   const std::vector<MarkupAttribute>& attributes = element.Attributes;
   if (attributes.size() > DescribedSlot::kAttributes) {
     auto& [described_by, items] = parses.DescribedLong[&element];
@@ -77,7 +77,7 @@ DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element
       for (const MarkupAttribute& attribute : attributes)
         items.push_back(info.GetAttribute(attribute.Name));
     }
-    return items[index];
+    return items.data();
   }
   DescribedSlot& slot = SlotOf(parses, element);
   slot.Element = &element;
@@ -86,7 +86,7 @@ DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element
   slot.Count = attributes.size();
   for (std::size_t i = 0; i < attributes.size(); ++i)
     slot.Items[i] = info.GetAttribute(attributes[i].Name);
-  return slot.Items[index];
+  return slot.Items.data();
 }
 
 }  // namespace
@@ -96,15 +96,20 @@ ElementRecords& Analyzer::Records() {
   return *parses_->Records;
 }
 
-const AttributeInfo* Analyzer::AttributeInfoAt(const MarkupElement& element,
-                                               const ElementInfo& info, std::size_t index) const {
+const AttributeInfo* const* Analyzer::DescribedItems(const MarkupElement& element,
+                                                     const ElementInfo& info) const {
   // An element of more attributes than a slot holds is never in one.
   const DescribedSlot& slot = SlotOf(*parses_, element);
   if (slot.Element == &element && slot.Info == &info &&
       slot.Attributes == element.Attributes.data() && slot.Count == element.Attributes.size()) {
-    return slot.Items[index];
+    return slot.Items.data();
   }
-  return FindDescribed(*parses_, element, info, index);
+  return FindDescribed(*parses_, element, info);
+}
+
+const AttributeInfo* Analyzer::AttributeInfoAt(const MarkupElement& element,
+                                               const ElementInfo& info, std::size_t index) const {
+  return DescribedItems(element, info)[index];
 }
 
 const AttributeInfo* Analyzer::AttributeInfoOf(const MarkupElement& element,
@@ -174,44 +179,67 @@ const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInf
   return FillFacts(facts, info);
 }
 
+namespace {
+
+// CheckElement's reports and its ask of the package, out of line: most elements make none and
+// name the package of the element before.
+[[gnu::noinline]] void ReportPageProp(Analyzer& a, const MarkupElement& element) {
+  a.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+           Wording::Prose(u"Declare props at the top level of the layout or component."));
+}
+
+[[gnu::noinline]] void ReportElementContext(Analyzer& a, const MarkupElement& element, bool page) {
+  a.Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD3007",
+           page ? Wording::Format(u"<", element.Name, u"> only works in scripts, not in pages.")
+                : Wording::Format(u"<", element.Name,
+                                  u"> only works in pages served by wendril serve."));
+}
+
+[[gnu::noinline]] void ReportPlanned(Analyzer& a, const MarkupElement& element) {
+  a.Report(
+      element.NameSpan, DiagnosticSeverity::Error, u"WD5006",
+      Wording::Format(u"<", element.Name, u"> is planned but not built yet, so it can't run."));
+}
+
+// The package the description names, required of the script: the description's own text of
+// its name when it is there (imported, or the core package), else null.
+[[gnu::noinline]] const std::u16string* RequireElementPackage(Analyzer& a,
+                                                              const MarkupElement& element,
+                                                              const ElementInfo& info) {
+  const std::u16string* package = info.Package ? &*info.Package : nullptr;
+  // The core package is always there: its elements need no words built.
+  if (package && !SameName(*package, u"Wendril.Core"sv)) {
+    return a.RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">") ? package
+                                                                                        : nullptr;
+  }
+  return a.RequirePackage(info.Package, element.NameSpan, {}) ? package : nullptr;
+}
+
+}  // namespace
+
 void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
   const bool page = PageContext();
-  if (page && info.Name == u"prop"sv && element.Parent) {
-    Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
-           Wording::Prose(u"Declare props at the top level of the layout or component."));
-  }
+  if (page && info.Name == u"prop"sv && element.Parent) ReportPageProp(*this, element);
   // Most descriptions deprecate nothing: their elements' attributes are not looked through.
   if (info.Deprecated || FactsOf(info).DeprecatesAttributes) ReportDeprecatedElement(element, info);
   // The package found imported for the element before stays found.
   // Each description holds its own copy of the package's name, so the walk from one kind of
   // element to the next compares names: in line, as they are nearly always the same.
   const std::u16string* package = info.Package ? &*info.Package : nullptr;
-  if (package && element_package_ &&
-      (package == element_package_ || SameName(*package, *element_package_))) {
-    // Noted already, and imported.
-  } else if (package && !SameName(*package, u"Wendril.Core"sv)) {
-    // The core package is always there: its elements need no words built.
-    if (RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">")) {
-      element_package_ = package;
+  if (!package || !element_package_ ||
+      (package != element_package_ && !SameName(*package, *element_package_))) {
+    if (const std::u16string* noted = RequireElementPackage(*this, element, info)) {
+      element_package_ = noted;
     }
-  } else if (RequirePackage(info.Package, element.NameSpan, {}) && package) {
-    element_package_ = package;
   }
   const auto context = static_cast<uint8_t>(info.Context);
-  if (page && (context & static_cast<uint8_t>(ElementContext::Page)) == 0) {
-    Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD3007",
-           Wording::Format(u"<", element.Name, u"> only works in scripts, not in pages."));
-  } else if (kind_ == 0 && !html_mode_ &&
-             (context & static_cast<uint8_t>(ElementContext::Script)) == 0) {
-    Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD3007",
-           Wording::Format(u"<", element.Name, u"> only works in pages served by wendril serve."));
+  if (page ? (context & static_cast<uint8_t>(ElementContext::Page)) == 0
+           : kind_ == 0 && !html_mode_ &&
+                 (context & static_cast<uint8_t>(ElementContext::Script)) == 0) {
+    ReportElementContext(*this, element, page);
   }
-  if (!page && info.Planned()) {
-    Report(
-        element.NameSpan, DiagnosticSeverity::Error, u"WD5006",
-        Wording::Format(u"<", element.Name, u"> is planned but not built yet, so it can't run."));
-  }
+  if (!page && info.Planned()) ReportPlanned(*this, element);
 }
 
 void Analyzer::CheckNoContent(const MarkupElement& element) {
