@@ -13,6 +13,8 @@
 
 namespace Wendril::Syntax {
 
+using namespace std::string_view_literals;
+
 // The words ParseStatement reads. Built once; a statement of the grammar
 // table that the parser does not read is a fault of the build, not of input.
 const WordSet& CodeStatementWords() {
@@ -80,8 +82,8 @@ void CodeReader::ParseStatementAt(MarkupElement* parent) {
     ParseAssignment(parent, start, doc);
     return;
   }
-  if (word == u"true" || word == u"false" || word == u"null" || word == u"not" ||
-      (word == u"fn" && At(word_end) == u'(')) {
+  if (word == u"true"sv || word == u"false"sv || word == u"null"sv || word == u"not"sv ||
+      (word == u"fn"sv && At(word_end) == u'(')) {
     ParseDo(parent, start);
     return;
   }
@@ -99,13 +101,13 @@ void CodeReader::ParseStatementAt(MarkupElement* parent) {
     ParseGenericElement(parent, start);
     return;
   }
-  if (word == u"fn") {
+  if (word == u"fn"sv) {
     ParseFn(parent, start, doc, false, 2);
     return;
   }
-  if (word == u"if") return ParseIf(parent, start);
-  if (word == u"for") return ParseFor(parent, start);
-  if (word == u"let" || word == u"set" || word == u"var") {
+  if (word == u"if"sv) return ParseIf(parent, start);
+  if (word == u"for"sv) return ParseFor(parent, start);
+  if (word == u"let"sv || word == u"set"sv || word == u"var"sv) {
     const int32_t after = AfterBlanks(word_end);
     if (after > word_end && LooksLikeAssignmentAt(after)) {
       std::u16string m = u"Drop '";
@@ -123,12 +125,12 @@ void CodeReader::ParseStatementAt(MarkupElement* parent) {
     ParseGenericElement(parent, start);
     return;
   }
-  if (word == u"echo") return ParseEcho(parent, start);
-  if (word == u"const") return ParseLet(parent, start, u"const", 5, doc);
-  if (word == u"guard") return ParseGuard(parent, start);
-  if (word == u"match") return ParseMatch(parent, start);
-  if (word == u"while") return ParseWhile(parent, start);
-  if (word == u"import") return ParseImport(parent, start);
+  if (word == u"echo"sv) return ParseEcho(parent, start);
+  if (word == u"const"sv) return ParseLet(parent, start, u"const", 5, doc);
+  if (word == u"guard"sv) return ParseGuard(parent, start);
+  if (word == u"match"sv) return ParseMatch(parent, start);
+  if (word == u"while"sv) return ParseWhile(parent, start);
+  if (word == u"import"sv) return ParseImport(parent, start);
   if (ForeignHabits::IsFunctionWord(word) && StartsForeignFunction(word_end)) {
     std::u16string m = u"Functions start with fn, not ";
     m.append(word).append(u": fn greet(who) { }.");
@@ -141,46 +143,46 @@ void CodeReader::ParseStatementAt(MarkupElement* parent) {
     return;
   }
   if (StartsDeclaration(word_end)) {
-    if (word == u"type" || word == u"model" || word == u"event") {
+    if (word == u"type"sv || word == u"model"sv || word == u"event"sv) {
       ParseType(parent, start, word, doc);
       return;
     }
-    if (word == u"enum") {
+    if (word == u"enum"sv) {
       ParseEnum(parent, start, doc);
       return;
     }
-    if (word == u"error") {
+    if (word == u"error"sv) {
       ParseError(parent, start, doc);
       return;
     }
-    if (word == u"job") {
+    if (word == u"job"sv) {
       ParseJob(parent, start, doc);
       return;
     }
-    if (word == u"extend") return ParseExtend(parent, start, doc);
+    if (word == u"extend"sv) return ParseExtend(parent, start, doc);
   }
-  if ((word == u"policy" || word == u"listener") && StartsPolicy(word_end)) {
+  if ((word == u"policy"sv || word == u"listener"sv) && StartsPolicy(word_end)) {
     return ParsePolicy(parent, start, word, doc);
   }
-  if (word == u"override" && StartsOverride(word_end)) {
+  if (word == u"override"sv && StartsOverride(word_end)) {
     ParseFn(parent, start, doc, true, 2);
     return;
   }
-  if (word == u"try") return ParseTry(parent, start);
-  if (word == u"throw") return ParseThrow(parent, start);
-  if (word == u"return") return ParseOptionalValue(parent, start, word, u"value");
-  if (word == u"exit") return ParseOptionalValue(parent, start, word, u"code");
-  if (word == u"break" || word == u"continue" || word == u"strict") {
+  if (word == u"try"sv) return ParseTry(parent, start);
+  if (word == u"throw"sv) return ParseThrow(parent, start);
+  if (word == u"return"sv) return ParseOptionalValue(parent, start, word, u"value");
+  if (word == u"exit"sv) return ParseOptionalValue(parent, start, word, u"code");
+  if (word == u"break"sv || word == u"continue"sv || word == u"strict"sv) {
     return ParseBare(parent, start, word);
   }
-  if (word == u"wait") {
+  if (word == u"wait"sv) {
     pos_ = word_end;
     const bool positional = StartsPositionalValue();
     pos_ = start;
     if (positional) return ParsePositionalValue(parent, start);
   }
-  if (word == u"case" || word == u"when" || word == u"elif" || word == u"else" ||
-      word == u"catch" || word == u"default" || word == u"finally") {
+  if (word == u"case"sv || word == u"when"sv || word == u"elif"sv || word == u"else"sv ||
+      word == u"catch"sv || word == u"default"sv || word == u"finally"sv) {
     return ParseKeywordBlock(parent, start, word);
   }
   ParseGenericElement(parent, start);
@@ -438,10 +440,10 @@ void CodeReader::ParseImport(MarkupElement* parent, int32_t start) {
 void CodeReader::ParseKeywordBlock(MarkupElement* parent, int32_t start, std::u16string_view word) {
   MarkupElement* element = Begin(parent, word, start, std::nullopt, true);
   const TextSpan keyword = element->NameSpan;
-  const std::u16string_view head_name = word == u"elif"   ? u"test"
-                                        : word == u"case" ? u"is"
-                                        : word == u"when" ? u"when"
-                                                          : u"";
+  const std::u16string_view head_name = word == u"elif"sv   ? u"test"
+                                        : word == u"case"sv ? u"is"
+                                        : word == u"when"sv ? u"when"
+                                                            : u"";
   SkipBlanks();
   const Extent head = ReadExpression(ExtentMode::BlockHead);
   if (!head.Empty() && !head_name.empty()) AddRawAttribute(element, head_name, head.Span());
@@ -449,9 +451,9 @@ void CodeReader::ParseKeywordBlock(MarkupElement* parent, int32_t start, std::u1
   Finish(element, start);
   std::u16string m = u"'";
   m.append(word);
-  if (word == u"elif" || word == u"else") {
+  if (word == u"elif"sv || word == u"else"sv) {
     m += u"' goes straight after the } of an if (or for).";
-  } else if (word == u"catch" || word == u"finally") {
+  } else if (word == u"catch"sv || word == u"finally"sv) {
     m += u"' goes straight after the } of a try.";
   } else {
     m += u"' isn't a statement. The branches of a match are arms inside its { }: 1, 2 => ... "
