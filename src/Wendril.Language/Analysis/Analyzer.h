@@ -413,6 +413,10 @@ class Analyzer {
   // one, analysed as markup (html), as its filled-in values (source) or not at all (style).
   bool AnalyzeComponentBlock(const Syntax::MarkupElement& element,
                              const Syntax::MarkupAttribute& attribute, Analysis::Scope& scope);
+  // The same past its first tests (a value of a return or a function), out of line: it is
+  // asked of every attribute the walk reads.
+  bool AnalyzeComponentValue(const Syntax::MarkupElement& element,
+                             const Syntax::MarkupAttribute& attribute, Analysis::Scope& scope);
   void AnalyzeComponentHtml(const Syntax::StringBlock& block, const Syntax::DecodedText& value,
                             Analysis::Scope& scope);
   void AnalyzeComponentSource(const Syntax::StringBlock& block,

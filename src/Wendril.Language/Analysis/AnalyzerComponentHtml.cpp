@@ -26,17 +26,24 @@ bool Analyzer::AnalyzeComponentBlock(const MarkupElement& element, const MarkupA
   // Asked of every attribute the walk reads: the names are compared in line.
   using Syntax::UnitScan::Same;
   if (!Same(attribute.Name, u"value"sv) || !attribute.Value) return false;
+  if (!Same(element.Name, u"return"sv) && !Same(element.Name, u"fn"sv)) return false;
+  return AnalyzeComponentValue(element, attribute, scope);
+}
+
+[[gnu::noinline]] bool Analyzer::AnalyzeComponentValue(const MarkupElement& element,
+                                                       const MarkupAttribute& attribute,
+                                                       Analysis::Scope& scope) {
+  using Syntax::UnitScan::Same;
+  // A return's value is its function's.
   const MarkupElement* fn = &element;
   if (Same(element.Name, u"return"sv)) {
     for (fn = element.Parent; fn && !Same(fn->Name, u"fn"sv); fn = fn->Parent) {
     }
-  } else if (!Same(element.Name, u"fn"sv)) {
-    return false;
   }
   if (!fn) return false;
   std::u16string_view value = attribute.Value->Value();
   // Only a block that opens the value can be one (the readers below look for nothing else).
-  if (Syntax::UnitScan::Find(value, u"```") == Syntax::UnitScan::npos) return false;
+  if (Syntax::UnitScan::Find(value, u"```"sv) == Syntax::UnitScan::npos) return false;
   if (std::optional<StringBlock> html = ComponentScript::HtmlBlock(*fn, value)) {
     // An unclosed fence is the code reader's report.
     if (!html->Problem) {
