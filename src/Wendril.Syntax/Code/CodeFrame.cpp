@@ -161,6 +161,13 @@ int32_t CodeReader::SkipRestOfLine(int32_t i) const {
 void CodeReader::SkipTrivia(bool statement_position) {
   while (pos_ < n_) {
     const char16_t c = t_[pos_];
+    // An indentation's run of blanks is passed at once.
+    if (c == u' ' || c == u'\t') {
+      int32_t i = pos_ + 1;
+      while (i < n_ && (t_[i] == u' ' || t_[i] == u'\t')) ++i;
+      pos_ = i;
+      continue;
+    }
     if (statement_position && trivia_ && LineBreakAt(pos_)) {
       // A blank line: a line break, blanks, then another line break.
       int32_t i = pos_ + 1;
@@ -177,7 +184,7 @@ void CodeReader::SkipTrivia(bool statement_position) {
         continue;
       }
     }
-    if (c == u' ' || c == u'\t' || (statement_position && (c == u'\n' || c == u'\r'))) {
+    if (statement_position && (c == u'\n' || c == u'\r')) {
       ++pos_;
       continue;
     }
@@ -312,6 +319,11 @@ void CodeReader::SkipTriviaLookingAhead() {
 }
 
 CodeReader::Doc CodeReader::TakeDoc() {
+  // Most statements have no doc comment before them.
+  if (pending_doc_.Text.empty()) {
+    pending_doc_.Start = -1;
+    return Doc();
+  }
   Doc doc = std::move(pending_doc_);
   pending_doc_ = Doc();
   if (doc.Empty()) return Doc();
