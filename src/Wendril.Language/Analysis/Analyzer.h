@@ -1295,6 +1295,10 @@ class Analyzer {
       const Syntax::DecodedText& text);
   void CheckErrorTypeAttributes(const Syntax::MarkupElement& element,
                                 const Syntax::ElementInfo& info, Analysis::Scope& scope);
+  // The same past its first test (whether the description names error types at all), out of
+  // line: it is asked of every element.
+  void CheckErrorTypeValues(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
+                            Analysis::Scope& scope);
   // `handled`: where the script catches a failure (inside a try).
   void CheckErrorTypeName(const std::u16string& name, Syntax::TextSpan span, Analysis::Scope& scope,
                           bool handled = false);

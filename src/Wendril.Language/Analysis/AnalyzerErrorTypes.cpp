@@ -346,7 +346,12 @@ std::vector<std::pair<std::u16string, TextSpan>> Analyzer::ErrorTypeNames(const 
 void Analyzer::CheckErrorTypeAttributes(const MarkupElement& element, const ElementInfo& info,
                                         Analysis::Scope& scope) {
   // Asked of every element: most descriptions name no error types.
-  if (!reports_ || !FactsOf(info).NamesErrorTypes) return;
+  if (reports_ && FactsOf(info).NamesErrorTypes) CheckErrorTypeValues(element, info, scope);
+}
+
+[[gnu::noinline]] void Analyzer::CheckErrorTypeValues(const MarkupElement& element,
+                                                      const ElementInfo& info,
+                                                      Analysis::Scope& scope) {
   for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
     const MarkupAttribute& attribute = element.Attributes[i];
     const AttributeInfo* described = AttributeInfoAt(element, info, i);

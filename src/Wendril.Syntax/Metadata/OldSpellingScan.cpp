@@ -190,16 +190,17 @@ std::vector<OldSpelling> OldSpellings::InQuotedTemplate(const Template& quoted,
   return out;
 }
 
-std::vector<OldSpelling> OldSpellings::InParameters(const MarkupElement& element) {
-  std::vector<OldSpelling> out;
-  // Asked of every element: most are told apart by their length.
-  if (StripWendril(element.Name) != u"fn"sv) return out;
+namespace {
+
+// InParameters past its first test, out of line: it is asked of every element.
+[[gnu::noinline]] void DollarParameters(const MarkupElement& element,
+                                        std::vector<OldSpelling>& out) {
   const MarkupAttribute* params = element.GetAttribute(u"params");
-  if (!params || !params->Value || params->Value->Value().empty()) return out;
+  if (!params || !params->Value || params->Value->Value().empty()) return;
   const DecodedText& value = *params->Value;
   const std::u16string_view text = value.Value();
   // Only a name written with `$` is reported, and most lists hold none.
-  if (text.find(u'$') == std::u16string_view::npos) return out;
+  if (text.find(u'$') == std::u16string_view::npos) return;
   int depth = 0;
   bool at_start = true;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -237,6 +238,14 @@ std::vector<OldSpelling> OldSpellings::InParameters(const MarkupElement& element
     }
     at_start = false;
   }
+}
+
+}  // namespace
+
+std::vector<OldSpelling> OldSpellings::InParameters(const MarkupElement& element) {
+  std::vector<OldSpelling> out;
+  // Asked of every element: most are told apart by their length.
+  if (StripWendril(element.Name) == u"fn"sv) DollarParameters(element, out);
   return out;
 }
 
