@@ -311,7 +311,9 @@ std::u16string CodeReader::BlockCommentText(std::u16string_view inside) {
 
 void CodeReader::SkipTriviaLookingAhead() {
   MarkupElement* saved_target = trivia_;
-  Doc saved_doc = pending_doc_;
+  // The look ahead's own doc comments are dropped: it starts from none.
+  Doc saved_doc = std::move(pending_doc_);
+  pending_doc_ = Doc();
   trivia_ = nullptr;
   SkipTrivia(true);
   trivia_ = saved_target;
@@ -342,7 +344,7 @@ void CodeReader::AddDescription(MarkupElement* element, const Doc& doc, int32_t 
 std::unique_ptr<MarkupElement> CodeReader::NewElement(std::u16string_view name, int32_t start,
                                                       std::optional<TextSpan> name_span) {
   auto element = document_.Arena->Make<MarkupElement>();
-  element->Name = std::u16string(name);
+  element->Name.assign(name);
   element->NameSpan = name_span ? *name_span : TextSpan(start, static_cast<int32_t>(name.size()));
   element->Span = TextSpan(start, 0);
   element->IsStartTagClosed = true;
