@@ -130,11 +130,14 @@ class AnalyzerWalk {
   void ElementWalk(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     const ElementInfo* info = a_.ResolveElement(element, markup);
     if (!info) return Other(element, scope, markup);
-    a_.CheckElement(element, *info);
-    a_.CheckAttributes(element, *info);
-    a_.CheckPlacement(element, *info, previous_);
+    // These checks only report: a run that gathers passes over them without their calls.
+    if (a_.reports_) {
+      a_.CheckElement(element, *info);
+      a_.CheckAttributes(element, *info);
+      a_.CheckPlacement(element, *info, previous_);
+      a_.CheckStep(element, *info);
+    }
     previous_ = nullptr;
-    a_.CheckStep(element, *info);
     // Compared as a view: its length tells most of the names below apart at once.
     const std::u16string_view name = info->Name;
     if ((Same(name, u"layout"sv) || Same(name, u"include"sv)) && a_.PageContext())
