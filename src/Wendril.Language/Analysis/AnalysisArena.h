@@ -109,15 +109,26 @@ class AnalysisArena {
 
   // A new object that lives as long as the arena; its destructor runs when the
   // arena goes (objects are destroyed newest first).
+  // An object whose constructor takes an arena first (to keep its texts in it) is given this one.
   template <typename T, typename... Args>
   T* New(Args&&... args) {
     void* place = memory_.Allocate(sizeof(T), alignof(T));
-    T* object = ::new (place) T(std::forward<Args>(args)...);
+    T* object;
+    if constexpr (std::is_constructible_v<T, Args&&...>) {
+      object = ::new (place) T(std::forward<Args>(args)...);
+    } else {
+      object = ::new (place) T(*this, std::forward<Args>(args)...);
+    }
     if constexpr (!std::is_trivially_destructible_v<T>) {
       AddDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
     }
     ++count_;
     return object;
+  }
+
+  // Raw memory that lives as long as the arena: the characters of a text kept here.
+  void* Allocate(std::size_t bytes, std::size_t alignment) {
+    return memory_.Allocate(bytes, alignment);
   }
 
   // The arena's memory, for containers that live as long as it (a scope's

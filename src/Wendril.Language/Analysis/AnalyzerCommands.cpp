@@ -84,7 +84,7 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
   std::vector<std::u16string> names;
   for (const auto& command : catalog_.Commands()) names.push_back(command->Name);
   for (const Symbol* function : analysis_->VisibleFunctions(name_span.Start))
-    names.push_back(function->Name);
+    names.push_back(function->Name.Copy());
   std::optional<std::u16string> closest = Syntax::Spelling::Closest(name, names);
   std::u16string message = u"Unknown command @" + name + u".";
   std::vector<QuickFix> fixes;
@@ -185,7 +185,7 @@ void Analyzer::AnalyzeAliasCommand(const CommandCallNode& call, size_t dot,
     if (import || !region.Element || IsInsideDeclaration(*region.Element)) return;
     std::vector<std::u16string> imports;
     for (const Symbol* symbol : analysis_->Symbols) {
-      if (symbol->Kind == SymbolKind::Import) imports.push_back(symbol->Name);
+      if (symbol->Kind == SymbolKind::Import) imports.push_back(symbol->Name.Copy());
     }
     const std::u16string hint =
         IsCode() ? u"import Wendril.Name as " + alias + u" or import \"...\" as " + alias + u"."

@@ -205,7 +205,7 @@ std::optional<Analyzer::DotEnum> Analyzer::EnumOf(std::u16string_view type_text,
   Symbol* found = scope ? scope->Lookup(name, offset, false) : nullptr;
   if (!found && root) found = root->Lookup(name, source_->Length(), false);
   if (!found || !found->EnumValues() || found->EnumValues()->empty()) return std::nullopt;
-  return DotEnum{found->Name, *found->EnumValues(), found};
+  return DotEnum{found->Name.Copy(), *found->EnumValues(), found};
 }
 
 bool Analyzer::OwnerMayTake(const LambdaNode& lambda, const std::vector<std::u16string>& words,
@@ -287,7 +287,7 @@ bool Analyzer::ClaimDot(const LambdaNode& lambda, const TypeShape* shape,
       }
     }
   }
-  const std::u16string name = enum_symbol            ? enum_symbol->Name
+  const std::u16string name = enum_symbol            ? enum_symbol->Name.Copy()
                               : shape->DisplayText() ? *shape->DisplayText()
                                                      : shape->Display(0);
   CheckDotWord(lambda, name, *shape->EnumValues(), enum_symbol, region, handled);

@@ -137,7 +137,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
       for (const auto& field : (*it)->Fields->Fields) shape->Fields.Set(field.Name, field.Value);
     }
-    const std::u16string& name = error.Declared->Name;
+    const std::u16string name = error.Declared->Name.Copy();
     std::optional<std::u16string> parent = error.Parent;
     if (chain.size() > 1) parent = chain[1]->Declared->Name;
     std::optional<int32_t> status;
@@ -441,7 +441,7 @@ std::vector<std::u16string> Analyzer::KnownErrorNames(const Analysis::Scope& sco
     if (seen.insert(name).second) out.push_back(name);
   };
   for (const Symbol* symbol : scope.VisibleAt(offset, false)) {
-    if (symbol->Shape && symbol->Shape->Type() == u"error_type"sv) add(symbol->Name);
+    if (symbol->Shape && symbol->Shape->Type() == u"error_type"sv) add(symbol->Name.Copy());
   }
   for (const auto& entry : ImportedErrorTypes()) add(entry.first);
   for (const Core::ErrorType* type : Core::ErrorTypes::All()) add(type->Name());

@@ -98,7 +98,7 @@ void Analyzer::CheckFunctionList(const MarkupAttribute& attribute, const Attribu
     for (const std::u16string& word : words) AddOnce(candidates, word);
     for (const std::u16string& group : MiddlewareGroups()) AddOnce(candidates, group);
     for (const Symbol* function : analysis_->VisibleFunctions(span.Start)) {
-      AddOnce(candidates, function->Name);
+      AddOnce(candidates, function->Name.Copy());
     }
     std::u16string message = u"No middleware named '" + name + u"'.";
     std::optional<std::vector<QuickFix>> fixes = SuggestFix(span, name, candidates);
@@ -136,7 +136,7 @@ Symbol* Analyzer::ReferenceFunction(std::u16string_view name, TextSpan span, Ana
     if (!imported || imported->Kind != SymbolKind::Import) {
       std::vector<std::u16string> aliases;
       for (const Symbol* symbol : analysis_->Symbols) {
-        if (symbol->Kind == SymbolKind::Import) AddOnce(aliases, symbol->Name);
+        if (symbol->Kind == SymbolKind::Import) AddOnce(aliases, symbol->Name.Copy());
       }
       const std::u16string said = u"Nothing is imported as '" + alias + u"'. Import it with ";
       Report(alias_span, DiagnosticSeverity::Error, u"WD4005",
@@ -184,7 +184,7 @@ Symbol* Analyzer::ReferenceFunction(std::u16string_view name, TextSpan span, Ana
   }
   std::vector<std::u16string> functions;
   for (const Symbol* function : analysis_->VisibleFunctions(span.Start)) {
-    AddOnce(functions, function->Name);
+    AddOnce(functions, function->Name.Copy());
   }
   const std::u16string written(name);
   std::u16string message =

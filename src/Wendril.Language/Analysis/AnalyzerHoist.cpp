@@ -338,7 +338,7 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
     if (symbol->SourcePath()) {
       std::shared_ptr<const ImportedNames> names = ImportedTypes(*symbol->SourcePath());
       if (!names) continue;
-      auto found = names->Names.find(symbol->Name);
+      auto found = names->Names.find(symbol->Name.Copy());
       if (found == names->Names.end()) continue;
       const ImportedName& entry = found->second;
       analysis_->Arena->Keep(names);
@@ -421,7 +421,7 @@ std::shared_ptr<const Analyzer::ImportedNames> Analyzer::ImportedTypes(const std
     }
     for (Symbol* symbol : file->Symbols) {
       if (symbol->SourcePath() || !symbol->Element || !declared_in.count(symbol)) continue;
-      if (names->Names.count(symbol->Name)) continue;
+      if (names->Names.count(symbol->Name.Copy())) continue;
       ImportedName entry;
       entry.Kind = symbol->Kind;
       if (symbol->Kind == SymbolKind::Function) {

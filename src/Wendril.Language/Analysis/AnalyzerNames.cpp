@@ -196,7 +196,7 @@ Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Ana
   std::vector<std::u16string> names;
   for (const Symbol* visible : scope.Innermost(position)->VisibleAt(position, false)) {
     if (visible->Kind != SymbolKind::Function && visible->Kind != SymbolKind::Import) {
-      names.push_back(visible->Name);
+      names.push_back(visible->Name.Copy());
     }
   }
   std::optional<std::u16string> closest = Spelling::Closest(name, names);

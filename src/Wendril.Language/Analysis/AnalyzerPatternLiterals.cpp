@@ -94,7 +94,8 @@ Analyzer::LiteralVocabulary& Analyzer::LiteralPatternsAt(Analysis::Scope& scope,
       // The hoisting kept the pattern of a type whose words it reads.
       const TypeShape* declaration = symbol->Shape;
       if (!declaration || !declaration->PatternGroups()) continue;
-      state.Full->Entries.push_back({symbol, symbol->Name, declaration->PatternGroups()->Pattern});
+      state.Full->Entries.push_back(
+          {symbol, symbol->Name.Copy(), declaration->PatternGroups()->Pattern});
     }
   }
   LiteralVocabulary& full = *state.Full;

@@ -72,7 +72,7 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
   if (!project) return;
 
   std::unordered_set<std::u16string> known;
-  for (const Symbol* symbol : analysis_->Symbols) known.insert(symbol->Name);
+  for (const Symbol* symbol : analysis_->Symbols) known.insert(symbol->Name.Copy());
   std::vector<std::u16string> wanted;
   for (const MarkupElement* model : models) {
     for (const ModelFieldType& field : ModelFieldTypes(*model)) {

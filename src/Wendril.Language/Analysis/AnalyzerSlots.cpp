@@ -143,7 +143,7 @@ void Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope, Slo
       }
       if (type && type->EnumValues() && !type->EnumValues()->empty()) {
         slot.Values = type->EnumValues();
-        slot.TypeName = type->Phrase() ? *type->Phrase() : type->Name;
+        slot.TypeName = type->Phrase() ? *type->Phrase() : type->Name.Copy();
       } else {
         // What the run reads as text for the type: a native or declared type's words.
         if (type) slot.RawText = type->RawTextKind();
@@ -152,7 +152,7 @@ void Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope, Slo
       if (item_type && item_type->EnumValues() && !item_type->EnumValues()->empty()) {
         slot.ItemValues = item_type->EnumValues();
         if (!slot.TypeName)
-          slot.TypeName = item_type->Phrase() ? *item_type->Phrase() : item_type->Name;
+          slot.TypeName = item_type->Phrase() ? *item_type->Phrase() : item_type->Name.Copy();
       }
     }
   }

@@ -159,7 +159,7 @@ void Analyzer::CheckProvenTypes() {
 }
 
 std::optional<std::u16string> Analyzer::UnprovenVariable(const Symbol& symbol) {
-  const std::u16string& name = symbol.Name;
+  const std::u16string name = symbol.Name.Copy();
   if (!symbol.VariableType() && symbol.Widened) {
     return u"$" + name +
            u" is given values of different types. In a strict file a variable keeps one type: "
@@ -171,7 +171,7 @@ std::optional<std::u16string> Analyzer::UnprovenVariable(const Symbol& symbol) {
 
 std::optional<std::u16string> Analyzer::UnprovenParameter(const Symbol& symbol) {
   if (symbol.ParameterType()) return std::nullopt;
-  const std::u16string& name = symbol.Name;
+  const std::u16string name = symbol.Name.Copy();
   if (symbol.Element->Name == u"fn" && symbol.IsFunctionParameter) {
     if (!IsVague(symbol.Shape)) return std::nullopt;
     for (const Syntax::Diagnostic& d : analysis_->Diagnostics) {
@@ -192,7 +192,7 @@ std::optional<std::u16string> Analyzer::UnprovenResult(const Symbol& symbol) {
       element.GetAttribute(u"signature") || !GivesValue(element)) {
     return std::nullopt;
   }
-  const std::u16string& name = symbol.Name;
+  const std::u16string name = symbol.Name.Copy();
   const TypeShape* result = symbol.ReturnShape;
   if (IsVague(result)) {
     return u"The checker can't tell what " + name + u" gives back. In a strict file write it: fn " +

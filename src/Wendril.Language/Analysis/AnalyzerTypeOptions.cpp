@@ -297,7 +297,7 @@ void Analyzer::CheckMethodContract(const MarkupElement& element, TypeShape* valu
   for (const Symbol* visible : analysis_->RootScope->VisibleAt(element.Span.Start, false)) {
     if (visible->Shape && visible->Shape->Instance &&
         !visible->Shape->Instance->MethodSignatures().empty()) {
-      candidates.push_back(visible->Name);
+      candidates.push_back(visible->Name.Copy());
     }
   }
   std::u16string message = u"Unknown type '" + base + u"'.";

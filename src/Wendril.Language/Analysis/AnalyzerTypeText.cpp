@@ -66,8 +66,8 @@ std::vector<std::u16string> Analyzer::TypeNames() {
   std::unordered_set<std::u16string> seen;
   for (const Symbol* symbol : analysis_->Symbols) {
     if ((symbol->EnumValues() || symbol->Shape->Type() == u"type") &&
-        seen.insert(symbol->Name).second) {
-      out.push_back(symbol->Name);
+        seen.insert(symbol->Name.Copy()).second) {
+      out.push_back(symbol->Name.Copy());
     }
   }
   for (const std::u16string& name : DeclaredEnums()) {

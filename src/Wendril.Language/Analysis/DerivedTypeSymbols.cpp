@@ -155,7 +155,7 @@ std::optional<DerivedTypeSymbols::Walk> DerivedTypeSymbols::FieldsAt(
   Symbol* head = Head(words.front(), offset, type, problem);
   if (!head) return std::nullopt;
   const TypeShape* current = head->Shape->Instance;
-  const std::u16string head_name = head->Name;
+  const std::u16string head_name = head->Name.Copy();
   for (std::size_t i = 1; i < count && i < words.size(); ++i) {
     const std::u16string& word = words[i];
     if (word == u"item") {
@@ -450,7 +450,7 @@ std::vector<DerivedTypeSymbols::Part> DerivedTypeSymbols::Parts(std::u16string_v
                      nullptr, std::nullopt});
     }
     const TypeShape* current = head->Shape->Instance;
-    std::u16string owner = head->Name;
+    std::u16string owner = head->Name.Copy();
     std::vector<const FieldInfo*> remembered;
     std::u16string remembered_owner;
     bool reached_fields = false;

@@ -245,7 +245,7 @@ const Syntax::MarkupElement* DocumentAnalysis::TypeElement(const Symbol* symbol)
   if (!symbol) return nullptr;
   if (symbol->Element && symbol->Element->Name == u"type"sv) return symbol->Element;
   if (!symbol->SourcePath()) return nullptr;
-  auto found = ImportedTypeElements.find({*symbol->SourcePath(), symbol->Name});
+  auto found = ImportedTypeElements.find({*symbol->SourcePath(), symbol->Name.Copy()});
   return found == ImportedTypeElements.end() ? nullptr : found->second;
 }
 

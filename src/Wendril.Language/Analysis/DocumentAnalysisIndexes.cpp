@@ -115,7 +115,7 @@ bool DocumentAnalysis::HasImportedSymbols() {
   for (; imported_indexed_ < Symbols.size(); ++imported_indexed_) {
     ++Steps;
     Symbol* symbol = Symbols[imported_indexed_];
-    if (symbol->SourcePath()) imported_by_name_[symbol->Name].push_back(symbol);
+    if (symbol->SourcePath()) imported_by_name_[symbol->Name.Copy()].push_back(symbol);
   }
   return !imported_by_name_.empty();
 }

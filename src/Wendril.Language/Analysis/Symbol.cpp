@@ -9,6 +9,7 @@ namespace Wendril::Language {
 Symbol* Symbol::CopyInto(AnalysisArena& arena) const {
   Symbol* copy = arena.New<Symbol>();
   *copy = *this;
+  copy->Name = ArenaText(arena, Name);
   // A copy may be kept past this analysis (an import's summary): it holds its own list.
   copy->Parameters.Own();
   // The walk that declares a function's parameters marks its own run's symbols only.
@@ -39,10 +40,6 @@ std::u16string_view SymbolKindName(SymbolKind kind) {
   }
   return u"Variable";
 }
-
-Symbol::Symbol(std::u16string name, SymbolKind kind) : Name(std::move(name)), Kind(kind) {}
-
-Symbol::Symbol(std::u16string_view name, SymbolKind kind) : Name(name), Kind(kind) {}
 
 constinit const SymbolDetails Symbol::kNoDetails{};
 
@@ -86,7 +83,7 @@ std::optional<std::u16string> ParentTypeName(const Syntax::MarkupElement* elemen
 std::u16string Symbol::ProjectUseName() const {
   if (Kind == SymbolKind::Field) return Owner().value_or(u"") + u"." + Name;
   if (Location()) return ParentTypeName(Element, false).value_or(u"") + u"->" + Name;
-  return Name;
+  return Name.Copy();
 }
 
 std::optional<std::u16string> Symbol::MethodOwner() const {

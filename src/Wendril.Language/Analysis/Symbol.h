@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Language/Analysis/ArenaText.h"
 #include "Wendril.Language/Analysis/ColdPart.h"
 #include "Wendril.Language/Analysis/NameTable.h"
 #include "Wendril.Language/Analysis/TypeShape.h"
@@ -136,22 +137,21 @@ struct SymbolDetails {
 class Symbol {
  public:
   Symbol() = default;
-  // Out of line: g++ 12 warns of an uninitialised string when the move inlines into an arena.
-  Symbol(std::u16string name, SymbolKind kind);
-  // The name copied straight into place, from a view of the tree's text.
-  Symbol(std::u16string_view name, SymbolKind kind);
-  // A literal name, which either form above would take.
+  // The name copied into the arena the symbol is made in (AnalysisArena::New passes it).
+  Symbol(AnalysisArena& arena, std::u16string_view name, SymbolKind kind)
+      : Name(arena, name), Kind(kind) {}
+  // A literal name, read where it is.
   template <std::size_t N>
-  Symbol(const char16_t (&name)[N], SymbolKind kind)
-      : Symbol(std::u16string_view(name, N - 1), kind) {}
+  Symbol(const char16_t (&name)[N], SymbolKind kind) : Name(name), Kind(kind) {}
   Symbol(const Symbol&) = delete;
 
   // A copy made in another arena: its shapes, members and parameter types
   // still name this symbol's, for the caller to point at copies of its own.
   Symbol* CopyInto(AnalysisArena& arena) const;
 
-  // Never changed once the symbol is declared: a scope finds it by the text it kept then.
-  std::u16string Name;
+  // Never changed once the symbol is declared: a scope finds it by the text it kept then. In
+  // the symbol's arena (or a literal), so a copy into another arena copies it there.
+  ArenaText Name;
   SymbolKind Kind = SymbolKind::Variable;
   bool IsTypeDeclaration = false;
   bool Widened = false;

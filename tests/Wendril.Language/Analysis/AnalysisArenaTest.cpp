@@ -1,12 +1,15 @@
 #include <array>
 #include <cstdint>
 #include <memory_resource>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Wendril.Language/Analysis/AnalysisArena.h"
+#include "Wendril.Language/Analysis/Symbol.h"
 
 namespace Wendril::Language {
 namespace {
@@ -79,6 +82,27 @@ TEST(AnalysisArenaTest, ThreadsShareTheBoundedPool) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_LE(pool.Kept(), 6u);
   EXPECT_GE(pool.Kept(), 3u);
+}
+
+// A symbol's name is kept in the arena it is made in, whatever held the text it came from, and
+// a copy into another arena (an import's summary) keeps its own: it still reads after the first
+// arena is gone (the sanitizer build keeps no blocks, so a name left behind is freed memory).
+TEST(AnalysisArenaTest, SymbolNamesLiveInTheirArena) {
+  AnalysisArena kept;
+  Symbol* copy = nullptr;
+  {
+    AnalysisArena first;
+    std::u16string written = u"a_name_longer_than_a_short_string";
+    Symbol* symbol = first.New<Symbol>(std::u16string_view(written), SymbolKind::Variable);
+    written.assign(written.size(), u'x');
+    EXPECT_EQ(symbol->Name, u"a_name_longer_than_a_short_string");
+    copy = symbol->CopyInto(kept);
+    EXPECT_NE(copy->Name.data(), symbol->Name.data());
+  }
+  EXPECT_EQ(copy->Name, u"a_name_longer_than_a_short_string");
+  EXPECT_EQ(copy->Signature(), u"$a_name_longer_than_a_short_string");
+  const Symbol literal(u"it", SymbolKind::BuiltIn);
+  EXPECT_EQ(literal.Name + u"." + copy->Name, u"it.a_name_longer_than_a_short_string");
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(DirectivesTest, ABoundFieldIsRead) {
       u"bind=\"$n\"></live>",
       u"/project/index.html", &files_, nullptr);
   std::vector<std::u16string> bound;
-  for (const Symbol* symbol : analysis->BoundFields) bound.push_back(symbol->Name);
+  for (const Symbol* symbol : analysis->BoundFields) bound.push_back(symbol->Name.Copy());
   EXPECT_EQ(bound, std::vector<std::u16string>{u"n"});
 }
 
