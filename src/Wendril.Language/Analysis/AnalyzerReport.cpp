@@ -45,7 +45,8 @@ void Analyzer::Report(TextSpan span, DiagnosticSeverity severity, std::u16string
                       Wording wording, QuickFix fix) {
   if (analysis_->HasDiagnostic(span, code)) return;
   analysis_->AppendDiagnostic(span, ReportedSeverity(severity, code), code,
-                              std::move(wording).TakeFor(IsCode()), OneFix(std::move(fix)));
+                              std::move(wording).TakeFor(IsCode()),
+                              SmallList<QuickFix>(std::move(fix)));
 }
 
 void Analyzer::ReportPlain(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
@@ -59,7 +60,7 @@ void Analyzer::ReportPlain(TextSpan span, DiagnosticSeverity severity, std::u16s
                            std::u16string message, QuickFix fix) {
   if (analysis_->HasDiagnostic(span, code)) return;
   analysis_->AppendDiagnostic(span, ReportedSeverity(severity, code), code, std::move(message),
-                              OneFix(std::move(fix)));
+                              SmallList<QuickFix>(std::move(fix)));
 }
 
 DiagnosticSeverity Analyzer::ReportedSeverity(DiagnosticSeverity severity,

@@ -1,5 +1,7 @@
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Scope.h"
@@ -52,9 +54,16 @@ bool DocumentAnalysis::HasDiagnostic(Syntax::TextSpan span, std::u16string_view 
 
 void DocumentAnalysis::AppendDiagnostic(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
                                         std::u16string_view code, std::u16string message,
-                                        std::vector<Syntax::QuickFix> fixes) {
-  Diagnostics.emplace_back(span, severity, std::u16string(code), std::move(message),
-                           std::move(fixes));
+                                        Syntax::SmallList<Syntax::QuickFix> fixes) {
+  // A report's diagnostic is large (its first fix and that fix's first change are kept in
+  // place), so the list grows four times over: a run that reports hundreds moves each fewer
+  // times.
+  if (Diagnostics.size() == Diagnostics.capacity()) {
+    Diagnostics.reserve(std::max<std::size_t>(16, Diagnostics.capacity() * 4));
+  }
+  // Made in place, the fixes moved in once (not through the constructor's copies).
+  Diagnostics.emplace_back(span, severity, std::u16string(code), std::move(message)).Fixes =
+      std::move(fixes);
   diagnostic_index_.Add(Diagnostics, Diagnostics.size() - 1);
 }
 

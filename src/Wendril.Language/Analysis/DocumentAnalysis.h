@@ -166,7 +166,7 @@ class DocumentAnalysis {
   // Appends one that HasDiagnostic answered false for, made in place.
   void AppendDiagnostic(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity,
                         std::u16string_view code, std::u16string message,
-                        std::vector<Syntax::QuickFix> fixes);
+                        Syntax::SmallList<Syntax::QuickFix> fixes);
   // Rebuilds the (code, span) index after the list was filtered in place.
   void ReindexDiagnostics();
   // In line: every use of a name in every run adds one.

@@ -9,6 +9,7 @@
 
 #include "Wendril.Syntax/Text/DiagnosticSeverity.h"
 #include "Wendril.Syntax/Text/QuickFix.h"
+#include "Wendril.Syntax/Text/SmallList.h"
 #include "Wendril.Syntax/Text/TextSpan.h"
 
 namespace Wendril::Syntax {
@@ -18,14 +19,15 @@ struct Diagnostic {
   DiagnosticSeverity Severity = DiagnosticSeverity::Error;
   std::u16string Code;
   std::u16string Message;
-  std::vector<QuickFix> Fixes;
+  // Most reports offer one fix: it is kept in place.
+  SmallList<QuickFix> Fixes;
   // Set on the warnings a strict file turns into errors: lint settings never
   // change such a diagnostic's severity.
   bool Strict = false;
 
   Diagnostic() = default;
   Diagnostic(TextSpan span, DiagnosticSeverity severity, std::u16string code,
-             std::u16string message, std::vector<QuickFix> fixes = {})
+             std::u16string message, SmallList<QuickFix> fixes = {})
       : Span(span),
         Severity(severity),
         Code(std::move(code)),
@@ -38,7 +40,7 @@ struct Diagnostic {
         Severity(severity),
         Code(std::move(code)),
         Message(std::move(message)),
-        Fixes(OneFix(std::move(fix))) {}
+        Fixes(std::move(fix)) {}
 
   bool operator==(const Diagnostic&) const = default;
 

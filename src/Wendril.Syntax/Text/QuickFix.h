@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "Wendril.Syntax/Text/FileChange.h"
+#include "Wendril.Syntax/Text/SmallList.h"
 
 namespace Wendril::Syntax {
 
 struct QuickFix {
   std::u16string Title;
-  std::vector<TextChange> Changes;
+  // Most fixes make one change: it is kept in place.
+  SmallList<TextChange> Changes;
   std::vector<FileChange> FileChanges;
   // The declaration's name, for a fix that moves one into a file of its own.
   std::optional<std::u16string> MovedName;
@@ -27,7 +29,7 @@ struct QuickFix {
   // The common fix, one change moved in: a braced list of one change would be
   // copied out of it, its text allocated and freed once more.
   QuickFix(std::u16string title, TextChange change) : Title(std::move(title)) {
-    Changes.push_back(std::move(change));
+    Changes.emplace_back(std::move(change));
   }
 
   // The common fix: replace one span of the reported text.

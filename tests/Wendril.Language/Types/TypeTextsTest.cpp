@@ -267,7 +267,7 @@ TEST_F(TypeTextsTest, ANestedTypeMovesToAFileOfItsOwn) {
   files_.AddFile(u"/project/wendril.json", u"{}");
   files_.AddFile(u"/project/card.wendril", card);
   const std::u16string main = u"import \"card.wendril\"\n$b: Badge = 'x'\necho $b\n";
-  auto fixes_of = [](const DocumentAnalysis& analysis) {
+  auto fixes_of = [](const DocumentAnalysis& analysis) -> std::vector<Syntax::QuickFix> {
     for (const Syntax::Diagnostic& d : analysis.Diagnostics) {
       if (d.Code == u"WD3006") return d.Fixes;
     }

@@ -131,6 +131,36 @@ TEST(Diagnostic, ComparesByValueIncludingFixes) {
   EXPECT_NE(a, b);
 }
 
+// A fix list keeps its first fix in place and moves to the heap from the second: every count
+// reads back in order, converts to and from a vector, and compares with one.
+TEST(Diagnostic, FixListsOfEachSizeReadAsVectors) {
+  for (int count = 0; count <= 3; ++count) {
+    SCOPED_TRACE(count);
+    std::vector<QuickFix> expected;
+    SmallList<QuickFix> fixes;
+    for (int i = 0; i < count; ++i) {
+      const QuickFix fix = QuickFix::Replace(u"Fix", TextSpan(i, 1), std::u16string(i + 1, u'x'));
+      expected.push_back(fix);
+      fixes.push_back(fix);
+    }
+    ASSERT_EQ(fixes.size(), expected.size());
+    EXPECT_EQ(fixes.empty(), count == 0);
+    EXPECT_EQ(fixes, expected);
+    EXPECT_EQ(SmallList<QuickFix>(expected), fixes);
+    EXPECT_EQ(std::vector<QuickFix>(fixes), expected);
+    SmallList<QuickFix> copy = fixes;
+    EXPECT_EQ(std::vector<QuickFix>(std::move(copy)), expected);
+    int seen = 0;
+    for (const QuickFix& fix : fixes) EXPECT_EQ(fix.Changes.at(0).Span.Start, seen++);
+    EXPECT_EQ(seen, count);
+    if (count > 0) {
+      EXPECT_EQ(fixes.back().Changes.front().NewText.size(), std::size_t(count));
+    }
+    fixes.clear();
+    EXPECT_TRUE(fixes.empty());
+  }
+}
+
 TEST(FileChange, PrintsKindAndPathAndTheNewPathOnlyForRename) {
   struct Case {
     FileChangeKind kind;
