@@ -84,7 +84,10 @@ class ArenaMemory final : public std::pmr::memory_resource {
   };
   void* AllocateSlow(std::size_t bytes, std::size_t alignment);
   void* AllocateLarge(std::size_t bytes, std::size_t alignment);
+  // A large piece is given memory of its own even when it would fit the block's rest:
+  // do_deallocate tells the two kinds apart by size alone.
   void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    if (bytes > kLarge || alignment > kLarge) return AllocateLarge(bytes, alignment);
     return Allocate(bytes == 0 ? 1 : bytes, alignment);
   }
   void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;

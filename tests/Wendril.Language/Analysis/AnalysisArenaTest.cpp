@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -64,6 +65,22 @@ TEST(AnalysisArenaTest, LargePiecesLiveOutsideTheBlocks) {
   std::pmr::vector<std::int64_t> dropped(std::move(items));
   dropped.clear();
   dropped.shrink_to_fit();
+}
+
+// A large piece asked for while the current block still has room for it is freed as a large
+// one, so it must not have been cut from the block (freeing it then read a header it lacks).
+TEST(AnalysisArenaTest, ALargePieceThatFitsTheBlockIsStillItsOwn) {
+  ArenaBlockPool pool(4);
+  AnalysisArena arena(pool);
+  std::pmr::memory_resource* memory = arena.Memory();
+  void* small = memory->allocate(64, 8);
+  for (std::size_t bytes : {std::size_t{20000}, std::size_t{40000}}) {
+    void* large = memory->allocate(bytes, 8);
+    std::memset(large, 0x5A, bytes);
+    memory->deallocate(large, bytes, 8);
+  }
+  EXPECT_EQ(arena.Blocks(), 1u);
+  memory->deallocate(small, 64, 8);
 }
 
 // Analyses on threads of their own share the pool: what they give back never passes the bound,
