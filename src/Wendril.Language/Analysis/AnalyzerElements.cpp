@@ -83,9 +83,11 @@ DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element
   slot.Element = &element;
   slot.Info = &info;
   slot.Attributes = attributes.data();
-  slot.Count = attributes.size();
-  for (std::size_t i = 0; i < attributes.size(); ++i)
-    slot.Items[i] = info.GetAttribute(attributes[i].Name);
+  // Read once: the stores below may alias the element's list as far as the compiler knows.
+  const std::size_t count = attributes.size();
+  const MarkupAttribute* const first = attributes.data();
+  slot.Count = count;
+  for (std::size_t i = 0; i < count; ++i) slot.Items[i] = info.GetAttribute(first[i].Name);
   return slot.Items.data();
 }
 
