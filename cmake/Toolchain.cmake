@@ -21,13 +21,13 @@ if(WENDRIL_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${WENDRIL_CCACHE})
 endif()
 
-# mold, else lld, else the system linker: linking is a large part of an
-# incremental build once there are many test binaries.
-find_program(WENDRIL_MOLD mold)
+# lld, else the system linker: linking is a large part of an incremental build
+# once there are many test binaries. Not Debian 12's mold: it can start the
+# read-only-after-relocation range on a page no segment maps (when the code ends
+# in a page's last bytes and a thread_local follows), and the loader then
+# refuses the binary; whether a change hits it depends on its size alone.
 find_program(WENDRIL_LLD ld.lld)
-if(WENDRIL_MOLD)
-  add_link_options(-fuse-ld=mold)
-elseif(WENDRIL_LLD)
+if(WENDRIL_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
