@@ -322,7 +322,7 @@ namespace {
   }
   if (info.Parents && !info.Parents->empty()) {
     const std::vector<std::u16string>& within = *info.Parents;
-    const bool fn_listed = Listed(u"fn", within, false);
+    const bool fn_listed = Listed(u"fn"sv, within, false);
     bool placed = false;
     if ((bare != u"catch"sv && fn_listed) || info.AnyDepth) {
       for (const MarkupElement* up = element.Parent; up && !placed; up = up->Parent) {

@@ -226,7 +226,7 @@ Symbol* Analyzer::DeclareFunction(const TreeParses::HoistedFunction& hoisted,
   auto* symbol = analysis_->New<Symbol>(hoisted.Name, SymbolKind::Function);
   symbol->Span = hoisted.Span;
   symbol->Element = hoisted.Element;
-  symbol->Shape = analysis_->New<TypeShape>(u"fn");
+  symbol->Shape = analysis_->New<TypeShape>(u"fn"sv);
   if (hoisted.Description) symbol->Edit().Description = hoisted.Description;
   symbol->Parameters = hoisted.Parameters;
   functions_.emplace(hoisted.Element, symbol);

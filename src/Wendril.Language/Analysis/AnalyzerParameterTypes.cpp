@@ -14,10 +14,12 @@
 
 namespace Wendril::Language {
 
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::Scope& scope) {
-  const MarkupAttribute* params = function.GetAttribute(u"params");
+  const MarkupAttribute* params = function.GetAttribute(u"params"sv);
   if (!params || !params->Value || !reports_) return;
   const DecodedText& value = *params->Value;
   const std::vector<ParameterEntry>& entries = ParameterEntries(value);

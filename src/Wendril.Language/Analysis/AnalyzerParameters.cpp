@@ -74,8 +74,8 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
                                    const std::vector<FunctionParameter>& parameters,
                                    std::span<const Symbol* const> symbols) {
   if (!reports_) return;
-  if (html_mode_ || kind_ != 0 || InsideElement(element, u"job")) return;
-  const bool in_model = InsideElement(element, u"model");
+  if (html_mode_ || kind_ != 0 || InsideElement(element, u"job"sv)) return;
+  const bool in_model = InsideElement(element, u"model"sv);
   for (size_t i = 0; i < parameters.size() && i < symbols.size(); ++i) {
     const FunctionParameter& parameter = parameters[i];
     if (parameter.Type || parameter.Default || parameter.Span.Length <= 0) continue;
@@ -91,7 +91,7 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
       continue;
     }
     // What every call passes: "a list", "a function", or the type with its article.
-    const bool list = type->ends_with(u"[]");
+    const bool list = type->ends_with(u"[]"sv);
     const bool function = !list && *type == u"fn"sv;
     const std::u16string_view what = list       ? u"a list"
                                      : function ? u"a function"

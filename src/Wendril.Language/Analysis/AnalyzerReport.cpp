@@ -20,7 +20,7 @@ using namespace Wendril::Syntax;
 namespace {
 
 bool IsError(const Diagnostic& d) { return d.Severity == DiagnosticSeverity::Error; }
-bool IsWd2(const Diagnostic& d) { return d.Code.size() >= 3 && d.Code.compare(0, 3, u"WD2") == 0; }
+bool IsWd2(const Diagnostic& d) { return d.Code.starts_with(u"WD2"sv); }
 
 template <typename Remove>
 void RemoveIf(std::vector<Diagnostic>& list, Remove remove) {
@@ -76,8 +76,8 @@ std::optional<std::vector<QuickFix>> Analyzer::SuggestFix(
 }
 
 bool Analyzer::IsUnknownName(const Diagnostic& d) {
-  if (d.Code == u"WD4001" || d.Code == u"WD4005" || d.Code == u"WD5001") return true;
-  return d.Code == u"WD3006" && d.Message.starts_with(u"Unknown type '");
+  if (d.Code == u"WD4001"sv || d.Code == u"WD4005"sv || d.Code == u"WD5001"sv) return true;
+  return d.Code == u"WD3006"sv && d.Message.starts_with(u"Unknown type '");
 }
 
 std::u16string Analyzer::FixTitle(const std::vector<std::u16string>& mixins) {
@@ -121,7 +121,7 @@ void Analyzer::OneReportPerMistake() {
     if (!missing_argument || !misplaced) break;
     std::unordered_set<int32_t> starts = starts_of(cause);
     RemoveIf(list, [&](const Diagnostic& d) {
-      return d.Code == u"WD3005" && starts.count(d.Span.Start);
+      return d.Code == u"WD3005"sv && starts.count(d.Span.Start);
     });
   }
   // 3: an empty-span WD3005 later on the same line wins over a longer one
@@ -130,12 +130,12 @@ void Analyzer::OneReportPerMistake() {
   if (missing_argument) {
     std::vector<int32_t> empty_starts;
     for (const Diagnostic& d : list) {
-      if (d.Code == u"WD3005" && d.Span.Length == 0) empty_starts.push_back(d.Span.Start);
+      if (d.Code == u"WD3005"sv && d.Span.Length == 0) empty_starts.push_back(d.Span.Start);
     }
     std::sort(empty_starts.begin(), empty_starts.end());
     const std::u16string& text = analysis_->Source->Text();
     RemoveIf(list, [&](const Diagnostic& d) {
-      if (d.Code != u"WD3005" || d.Span.Length == 0 || empty_starts.empty()) return false;
+      if (d.Code != u"WD3005"sv || d.Span.Length == 0 || empty_starts.empty()) return false;
       const int32_t end = d.Span.End();
       auto first = std::lower_bound(empty_starts.begin(), empty_starts.end(), end);
       if (first == empty_starts.end()) return false;
@@ -153,7 +153,7 @@ void Analyzer::OneReportPerMistake() {
   }
   // 5: unknown names that a missing import explains.
   if (MissingImport) {
-    RemoveIf(list, [&](const Diagnostic& d) { return IsUnknownName(d) && d.Code != u"WD4001"; });
+    RemoveIf(list, [&](const Diagnostic& d) { return IsUnknownName(d) && d.Code != u"WD4001"sv; });
   }
   // 6
   const bool wd2_error =
@@ -162,9 +162,9 @@ void Analyzer::OneReportPerMistake() {
   if (wd2_error) {
     RemoveIf(list, [](const Diagnostic& d) { return DiagnosticCodes::IsUnnecessary(d.Code); });
   } else if (unused_import && std::any_of(list.begin(), list.end(), [](const Diagnostic& d) {
-               return IsError(d) && IsUnknownName(d) && d.Code != u"WD4001";
+               return IsError(d) && IsUnknownName(d) && d.Code != u"WD4001"sv;
              })) {
-    RemoveIf(list, [](const Diagnostic& d) { return d.Code == u"WD6005"; });
+    RemoveIf(list, [](const Diagnostic& d) { return d.Code == u"WD6005"sv; });
   }
   analysis_->ReindexDiagnostics();
 }

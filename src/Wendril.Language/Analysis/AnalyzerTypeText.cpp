@@ -20,6 +20,8 @@
 
 namespace Wendril::Language {
 
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -65,7 +67,7 @@ std::vector<std::u16string> Analyzer::TypeNames() {
   std::vector<std::u16string> out;
   std::unordered_set<std::u16string> seen;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if ((symbol->EnumValues() || symbol->Shape->Type() == u"type") &&
+    if ((symbol->EnumValues() || symbol->Shape->Type() == u"type"sv) &&
         seen.insert(symbol->Name.Copy()).second) {
       out.push_back(symbol->Name.Copy());
     }
@@ -80,7 +82,8 @@ bool Analyzer::KnownElsewhere(std::u16string_view base, int32_t position) {
   // Names the run resolves without a declaration here: error and job types,
   // types a package ships, component types.
   if (Core::ErrorTypes::FindExact(base)) return true;
-  if (base == u"Component" || base == u"ComponentStyle" || base == u"Self" || base == u"Mask") {
+  if (base == u"Component"sv || base == u"ComponentStyle"sv || base == u"Self"sv ||
+      base == u"Mask"sv) {
     return true;
   }
   // The project's native type files are not read by the checker yet.
@@ -98,7 +101,7 @@ bool Analyzer::KnownElsewhere(std::u16string_view base, int32_t position) {
 bool Analyzer::InsideTry(const MarkupElement* element) {
   // Compared as a view: the length tells most names apart at once.
   for (; element; element = element->Parent) {
-    if (std::u16string_view(element->Name) == u"try") return true;
+    if (std::u16string_view(element->Name) == u"try"sv) return true;
   }
   return false;
 }
@@ -189,7 +192,7 @@ void Analyzer::ReferenceTypeName(std::u16string_view base, TextSpan span) {
 void Analyzer::CheckParameterTypeIsKnown(std::u16string_view type, const std::u16string& base,
                                          TextSpan span, int32_t position) {
   // Unions, function types and the like are judged by the inference, not here.
-  if (!IsName(base) || WType::IsBuiltInName(base) || base == u"Mask") return;
+  if (!IsName(base) || WType::IsBuiltInName(base) || base == u"Mask"sv) return;
   if (Inference().IsTypeParameter(base, position)) return;
   for (const std::u16string& name : TypeNames()) {
     if (name == base) return;

@@ -465,7 +465,7 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
     ReferenceSqlValues(written, region, scope);
   }
   if (!TakesNull(call.Name)) {
-    CheckMaybeNull(call.Target, CallLabel(u"->", call.Name).View(), region);
+    CheckMaybeNull(call.Target, CallLabel(u"->"sv, call.Name).View(), region);
   }
   CheckMadeAlone(call, receiver, region);
   if (call.Name == u"call"sv && receiver && receiver->Type() == u"fn"sv && receiver->Arity >= 0) {

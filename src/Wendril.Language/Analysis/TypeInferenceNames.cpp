@@ -216,7 +216,8 @@ Symbol* TypeInference::ScopeOf(const TypeShape* shape, std::u16string_view name)
 
 std::vector<std::u16string> TypeInference::TypeParametersOf(const MarkupElement* element) {
   std::vector<std::u16string> out;
-  const std::u16string_view* generics = element ? element->GetAttributeValue(u"generics") : nullptr;
+  const std::u16string_view* generics =
+      element ? element->GetAttributeValue(u"generics"sv) : nullptr;
   if (!generics) return out;
   std::size_t start = 0;
   while (start <= generics->size()) {
