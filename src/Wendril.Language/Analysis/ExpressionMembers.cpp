@@ -126,7 +126,8 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
       if (receiver->Type() == u"list"sv && (!item || item->Type() == u"any"sv)) return;
       return ReportOtherReceiver(name, name_span, *receiver, type, prefix, elsewhere);
     }
-    std::vector<std::u16string> names;
+    // Views: the catalogue outlives the search.
+    std::vector<std::u16string_view> names;
     for (const CallableInfo* method : catalog_.MethodsFor(type, &facts)) {
       names.push_back(method->Name);
     }

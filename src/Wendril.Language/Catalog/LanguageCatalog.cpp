@@ -349,16 +349,26 @@ const Syntax::RetiredInfo* LanguageCatalog::GetRetiredCommand(
   return found == retired_commands_.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+bool OpenReceiver(std::optional<std::u16string_view> receiver) {
+  return !receiver || *receiver == u"any";
+}
+
+// Any method fits an open receiver, one for every value first.
+int32_t RankIn(const Syntax::ReceiverRanking& ranking, bool open,
+               const Syntax::CallableInfo& method) {
+  if (open) return method.ReceiverType == u"any" ? 0 : 1;
+  return ranking.Rank(method.ReceiverType, method.Name);
+}
+
+}  // namespace
+
 int32_t LanguageCatalog::MethodRank(const Syntax::CallableInfo& method,
                                     std::optional<std::u16string_view> receiver,
                                     const Syntax::ReceiverFacts* facts) const {
-  if (!receiver || *receiver == u"any") return method.ReceiverType == u"any" ? 0 : 1;
-  std::vector<std::u16string> candidates =
-      Syntax::MethodReceivers::CandidatesFor(receiver, method.Name, facts);
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (candidates[i] == method.ReceiverType) return static_cast<int32_t>(i);
-  }
-  return INT32_MAX;
+  const bool open = OpenReceiver(receiver);
+  return RankIn(Syntax::ReceiverRanking(open ? std::nullopt : receiver, facts), open, method);
 }
 
 std::vector<const Syntax::CallableInfo*> LanguageCatalog::GetMethods(
@@ -386,8 +396,11 @@ std::vector<const Syntax::CallableInfo*> LanguageCatalog::MethodsFor(
   };
   std::vector<Best> groups;
   AnyCase<std::size_t> group_of;
+  // One candidate list for the whole catalogue, not one per method.
+  const bool open = OpenReceiver(receiver);
+  const Syntax::ReceiverRanking ranking(open ? std::nullopt : receiver, facts);
   for (const auto& method : methods_) {
-    const int32_t rank = MethodRank(*method, receiver, facts);
+    const int32_t rank = RankIn(ranking, open, *method);
     if (rank == INT32_MAX) continue;
     auto [it, fresh] = group_of.try_emplace(method->Name, groups.size());
     if (fresh) {

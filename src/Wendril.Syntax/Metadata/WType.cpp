@@ -6,9 +6,8 @@
 
 namespace Wendril::Syntax {
 
-std::vector<std::u16string> MethodReceivers::CandidatesFor(
-    std::optional<std::u16string_view> type_in, std::optional<std::u16string_view> method,
-    const ReceiverFacts* facts) {
+ReceiverRanking::ReceiverRanking(std::optional<std::u16string_view> type_in,
+                                 const ReceiverFacts* facts) {
   static const ReceiverFacts kNone;
   const ReceiverFacts& f = facts ? *facts : kNone;
   std::optional<std::u16string> type;
@@ -20,11 +19,12 @@ std::vector<std::u16string> MethodReceivers::CandidatesFor(
       if (!item) item = of;
     }
   }
-  std::vector<std::u16string> out;
+  std::vector<std::u16string>& out = names_;
   auto add = [&out](std::u16string name) {
     for (const std::u16string& have : out)
-      if (have == name) return;
+      if (have == name) return false;
     out.push_back(std::move(name));
+    return true;
   };
   if (f.IsError) add(u"error");
   if (f.DeclaredType) add(*f.DeclaredType);
@@ -34,11 +34,33 @@ std::vector<std::u16string> MethodReceivers::CandidatesFor(
   if (type && *type == u"string" && f.ReadsAsNumber) add(u"number");
   if (type) {
     NativeTypePtr native = NativeTypes::Get(*type);
-    if (native && !native->StringMethods.empty() && (!method || native->HasStringMethod(*method)))
-      add(u"string");
+    if (native && !native->StringMethods.empty() && add(u"string")) {
+      text_slot_ = names_.size() - 1;
+      native_ = std::move(native);
+    }
   }
   add(u"any");
-  return out;
+}
+
+int32_t ReceiverRanking::Rank(std::u16string_view method_receiver,
+                              std::u16string_view method) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] != method_receiver) continue;
+    if (i < text_slot_ || native_->HasStringMethod(method)) return static_cast<int32_t>(i);
+    // Without the "string" entry the later ones move up by one.
+    return i == text_slot_ ? INT32_MAX : static_cast<int32_t>(i - 1);
+  }
+  return INT32_MAX;
+}
+
+std::vector<std::u16string> MethodReceivers::CandidatesFor(
+    std::optional<std::u16string_view> type, std::optional<std::u16string_view> method,
+    const ReceiverFacts* facts) {
+  ReceiverRanking ranking(type, facts);
+  if (method && ranking.native_ && !ranking.native_->HasStringMethod(*method)) {
+    ranking.names_.erase(ranking.names_.begin() + static_cast<std::ptrdiff_t>(ranking.text_slot_));
+  }
+  return std::move(ranking.names_);
 }
 
 bool WType::IsBuiltInName(std::optional<std::u16string_view> name) {

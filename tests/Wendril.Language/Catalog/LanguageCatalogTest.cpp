@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -77,6 +79,57 @@ TEST_F(LanguageCatalogTest, MethodsForAReceiverOnePerName) {
         EXPECT_EQ(N(m->ReceiverType), "any") << N(m->Name);
       }
     }
+  }
+}
+
+// Which method stands for each name, and in which order, is what ranking each
+// method by its own candidate list gives: the suggestions for a misspelt
+// method are drawn from this list in this order.
+TEST_F(LanguageCatalogTest, MethodsForKeepsEachNamesNearestInCatalogueOrder) {
+  Syntax::ReceiverFacts number;
+  number.ReadsAsNumber = true;
+  Syntax::ReceiverFacts declared;
+  declared.DeclaredType = u"string";
+  Syntax::ReceiverFacts error;
+  error.IsError = true;
+  struct Case {
+    std::optional<std::u16string> receiver;
+    const Syntax::ReceiverFacts* facts;
+  };
+  const Case cases[] = {
+      {std::nullopt, nullptr}, {u"any", nullptr},     {u"string", nullptr}, {u"string", &number},
+      {u"email", nullptr},     {u"email[]", nullptr}, {u"list", nullptr},   {u"record", &declared},
+      {u"map", &error},        {u"number", nullptr},  {u"date", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::u16string_view> receiver = c.receiver;
+    std::vector<std::u16string> names;
+    std::vector<const Syntax::CallableInfo*> expected;
+    std::vector<int32_t> ranks;
+    for (const auto& method : catalog_.Methods()) {
+      int32_t rank = method->ReceiverType == u"any" ? 0 : 1;
+      if (receiver && *receiver != u"any") {
+        const std::vector<std::u16string> own =
+            Syntax::MethodReceivers::CandidatesFor(receiver, method->Name, c.facts);
+        const auto at = std::find(own.begin(), own.end(), method->ReceiverType);
+        if (at == own.end()) continue;
+        rank = static_cast<int32_t>(at - own.begin());
+      }
+      const std::u16string key = Syntax::TextCase::ToLowerAscii(method->Name);
+      const auto seen = std::find(names.begin(), names.end(), key);
+      if (seen == names.end()) {
+        names.push_back(key);
+        expected.push_back(method.get());
+        ranks.push_back(rank);
+      } else if (const auto at = static_cast<std::size_t>(seen - names.begin()); rank < ranks[at]) {
+        expected[at] = method.get();
+        ranks[at] = rank;
+      }
+      EXPECT_EQ(catalog_.MethodRank(*method, receiver, c.facts), rank) << N(method->Name);
+    }
+    EXPECT_FALSE(expected.empty()) << N(c.receiver.value_or(u"(none)"));
+    EXPECT_EQ(catalog_.MethodsFor(receiver, c.facts), expected)
+        << N(c.receiver.value_or(u"(none)"));
   }
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -174,6 +176,55 @@ TEST_F(NativeTable, WTypeAndReceivers) {
   EXPECT_TRUE(WType::AcceptsMethod(u"date", u"count", u"any", nullptr));
   EXPECT_TRUE(WType::AcceptsMethod(u"string", u"contains", u"email", nullptr));
   EXPECT_FALSE(WType::AcceptsMethod(u"list", u"count", u"email", nullptr));
+}
+
+// One ranking serves every method name: each rank is the receiver's place in
+// that name's own candidate list, "any" moving up where the text entry drops out.
+TEST_F(NativeTable, OneRankingForEveryMethodName) {
+  Add(u"email");
+  NativeTypeInfo secret;
+  secret.Name = u"secret";
+  secret.StringMethods.clear();
+  NativeTypes::Register(secret);
+  ReceiverFacts number;
+  number.ReadsAsNumber = true;
+  ReceiverFacts repo;
+  repo.DeclaredType = u"string";
+  struct Case {
+    std::u16string type;
+    const ReceiverFacts* facts;
+    std::u16string receiver;
+    std::u16string method;
+    int32_t rank;
+  };
+  const Case cases[] = {
+      {u"email", nullptr, u"email", u"upper", 0},
+      {u"email", nullptr, u"string", u"contains", 1},
+      {u"email", nullptr, u"string", u"CONTAINS", 1},
+      {u"email", nullptr, u"any", u"contains", 2},
+      {u"email", nullptr, u"string", u"upper", INT32_MAX},
+      {u"email", nullptr, u"any", u"upper", 1},
+      {u"email[]", nullptr, u"list", u"contains", 1},
+      {u"email[]", nullptr, u"string", u"contains", INT32_MAX},
+      {u"string", &number, u"number", u"round", 1},
+      {u"string", &number, u"any", u"upper", 2},
+      {u"email", &repo, u"string", u"upper", 0},
+      {u"email", &repo, u"map", u"upper", 2},
+      {u"email", &repo, u"any", u"upper", 3},
+      {u"secret", nullptr, u"string", u"contains", INT32_MAX},
+      {u"secret", nullptr, u"any", u"contains", 1},
+      {u"list", nullptr, u"map", u"x", INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    const ReceiverRanking ranking(c.type, c.facts);
+    EXPECT_EQ(ranking.Rank(c.receiver, c.method), c.rank)
+        << U8(c.type) << " " << U8(c.receiver) << " " << U8(c.method);
+    const std::vector<std::u16string> own =
+        MethodReceivers::CandidatesFor(c.type, c.method, c.facts);
+    const auto at = std::find(own.begin(), own.end(), c.receiver);
+    EXPECT_EQ(at == own.end() ? INT32_MAX : static_cast<int32_t>(at - own.begin()), c.rank)
+        << U8(c.type) << " " << U8(c.receiver) << " " << U8(c.method);
+  }
 }
 
 TEST(SelfType, ParseAndProblem) {
