@@ -78,11 +78,11 @@ std::optional<std::u16string> Closest(std::u16string_view name,
   std::optional<std::u16string_view> best;
   int best_distance = allowed + 1;
   for (auto candidate : candidates) {
-    if (!seen.insert(candidate).second || candidate == name) continue;
     // Every edit changes the length by at most one, so a length this far off
-    // can never be near enough.
+    // can never be near enough; that test comes first, being the cheapest.
     const auto gap = static_cast<int>(candidate.size()) - static_cast<int>(name.size());
     if (std::abs(gap) > allowed) continue;
+    if (candidate == name || !seen.insert(candidate).second) continue;
     const int distance = Distance(lower, TextCase::ToLowerInvariant(candidate), allowed);
     if (distance <= allowed && distance < best_distance) {
       best = candidate;
