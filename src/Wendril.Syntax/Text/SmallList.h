@@ -82,7 +82,13 @@ class SmallList {
   template <typename... Args>
   T& emplace_back(Args&&... args) {
     if (empty()) return one_.emplace(std::forward<Args>(args)...);
-    Spill(size() + 1);
+    if (one_) {
+      // Made before the kept item moves: the arguments may be that item.
+      T item(std::forward<Args>(args)...);
+      Spill(2);
+      return many_.emplace_back(std::move(item));
+    }
+    // The vector's own growth keeps an argument that is one of its items.
     return many_.emplace_back(std::forward<Args>(args)...);
   }
   void push_back(const T& item) { emplace_back(item); }

@@ -161,6 +161,22 @@ TEST(Diagnostic, FixListsOfEachSizeReadAsVectors) {
   }
 }
 
+// A list given one of its own items again keeps both, whether it held one item in place or
+// several on the heap (the kept item moved before it was read).
+TEST(Diagnostic, AFixListTakesOneOfItsOwnItemsAgain) {
+  for (int count = 1; count <= 3; ++count) {
+    SCOPED_TRACE(count);
+    SmallList<QuickFix> fixes;
+    for (int i = 0; i < count; ++i) {
+      fixes.push_back(QuickFix::Replace(u"Fix", TextSpan(i, 1), std::u16string(40, u'x')));
+    }
+    fixes.push_back(fixes[0]);
+    ASSERT_EQ(fixes.size(), std::size_t(count + 1));
+    EXPECT_EQ(fixes.back(), fixes.front());
+    EXPECT_EQ(fixes.back().Changes.at(0).NewText, std::u16string(40, u'x'));
+  }
+}
+
 TEST(FileChange, PrintsKindAndPathAndTheNewPathOnlyForRename) {
   struct Case {
     FileChangeKind kind;
