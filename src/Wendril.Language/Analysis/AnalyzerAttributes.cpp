@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -405,7 +406,7 @@ void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) 
   // The walk goes through an element's children between those of its own: the holder is
   // kept for the few parents open at once.
   const auto key = reinterpret_cast<std::uintptr_t>(element.Parent);
-  auto& [parent, holder] = step_holders_[(key * 0x9E3779B97F4A7C15u >> 32) % step_holders_.size()];
+  auto& [parent, holder] = step_holders_[(Core::SpreadBits(key) >> 32) % step_holders_.size()];
   if (parent != element.Parent) {
     parent = element.Parent;
     holder = HolderOf(*this, *element.Parent);

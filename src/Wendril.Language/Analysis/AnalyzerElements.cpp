@@ -4,6 +4,7 @@
 // their rename fixes.
 #include <cstdint>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/ElementRecords.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -61,7 +62,7 @@ using DescribedSlot = Analyzer::TreeParses::DescribedAttributes;
 
 DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element) {
   const auto key = reinterpret_cast<std::uintptr_t>(&element);
-  return parses.Described[(key * 0x9E3779B97F4A7C15u >> 32) % parses.Described.size()];
+  return parses.Described[(Core::SpreadBits(key) >> 32) % parses.Described.size()];
 }
 
 // Out of line, so that the answer of a slot already filled costs a few steps.
@@ -176,7 +177,7 @@ namespace {
 const Analyzer::TreeParses::DescriptionFacts& Analyzer::FactsOf(const ElementInfo& info) const {
   const auto key = reinterpret_cast<std::uintptr_t>(&info);
   TreeParses::DescriptionFacts& facts =
-      parses_->Facts[(key * 0x9E3779B97F4A7C15u >> 32) % parses_->Facts.size()];
+      parses_->Facts[(Core::SpreadBits(key) >> 32) % parses_->Facts.size()];
   if (facts.Info == &info) return facts;
   return FillFacts(facts, info);
 }

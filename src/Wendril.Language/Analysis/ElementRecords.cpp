@@ -1,5 +1,6 @@
 #include "Wendril.Language/Analysis/ElementRecords.h"
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 
 namespace Wendril::Language {
@@ -16,7 +17,7 @@ ElementRecords::ElementRecords(std::size_t elements) {
 
 ElementRecord* ElementRecords::Make(const Syntax::MarkupElement& element) {
   const auto key = reinterpret_cast<std::uintptr_t>(&element);
-  std::size_t slot = (key * 0x9E3779B97F4A7C15u) >> shift_;
+  std::size_t slot = Core::SpreadBits(key) >> shift_;
   for (;; slot = (slot + 1) & mask_) {
     const uint32_t at = slots_[slot];
     if (at == 0) break;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/TextSpan.h"
 
@@ -59,7 +60,7 @@ class ElementRecords {
   // record found: each run asks again of every element recorded.
   ElementRecord* Of(const Syntax::MarkupElement& element) {
     const auto key = reinterpret_cast<std::uintptr_t>(&element);
-    const uint32_t at = slots_[(key * 0x9E3779B97F4A7C15u) >> shift_];
+    const uint32_t at = slots_[Core::SpreadBits(key) >> shift_];
     if (at != 0 && records_[at - 1].Holds(element)) return &records_[at - 1];
     return Make(element);
   }

@@ -9,6 +9,7 @@
 #include <memory_resource>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 
 namespace Wendril::Language {
@@ -56,7 +57,7 @@ class InferenceMemo {
   std::size_t Home(Syntax::ExprPtr node) const {
     // Nodes are at least 8-aligned; the multiplier spreads neighbouring addresses.
     const auto bits = reinterpret_cast<std::uintptr_t>(node) >> 3;
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    return static_cast<std::size_t>(Core::SpreadBits(bits) >> 32) & (slots_.size() - 1);
   }
   void Place(Syntax::ExprPtr node, TypeShape* shape) {
     for (std::size_t i = Home(node);; i = (i + 1) & (slots_.size() - 1)) {

@@ -227,7 +227,7 @@ class Scope {
   // costs the walk.
   static uint32_t BelowBit(const Key& key) {
     static_assert(kBelowWords * 64 == uint32_t{1} << 13);
-    return static_cast<uint32_t>((key.Head * 0x9E3779B97F4A7C15ull) >> (64 - 13));
+    return static_cast<uint32_t>(Core::SpreadBits(key.Head) >> (64 - 13));
   }
 
   // Most scopes (a function's, a loop's, a lambda's) declare a few names of a few units

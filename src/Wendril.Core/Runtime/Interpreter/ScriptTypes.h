@@ -27,6 +27,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 
 namespace Wendril::Core {
 
@@ -607,9 +608,8 @@ class ScriptTypes final : public IShapeEvaluator {
     static_assert(kDirectMemo == 64, "the hash's top six bits pick the slot");
     // The addresses spread over the slots by a multiplicative hash.
     const std::uint64_t spread =
-        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&type)) ^
-         (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&method)) << 1)) *
-        0x9E3779B97F4A7C15u;
+        SpreadBits(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&type)) ^
+                   (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&method)) << 1));
     return static_cast<std::size_t>(spread >> 58);
   }
   DirectMethod* FindDirect(RecordType& type, std::u16string_view name,
@@ -637,7 +637,7 @@ class ScriptTypes final : public IShapeEvaluator {
   // a multiplicative hash (plans of one module lie close).
   static std::size_t SiteSlot(const void* site) noexcept {
     const std::uint64_t spread =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(site)) * 0x9E3779B97F4A7C15u;
+        SpreadBits(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(site)));
     static_assert(kSiteMethods == 64, "the hash's top six bits pick the slot");
     return static_cast<std::size_t>(spread >> 58);
   }

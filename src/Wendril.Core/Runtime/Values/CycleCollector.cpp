@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
+
 namespace Wendril::Core {
 
 CycleCollector::~CycleCollector() {
@@ -12,8 +14,7 @@ CycleCollector::~CycleCollector() {
 std::size_t CycleCollector::SlotOf(const HeapObject* object) const noexcept {
   const std::size_t mask = index_.size() - 1;
   // Objects are at least 16 bytes apart: the low bits say nothing.
-  std::size_t at =
-      ((reinterpret_cast<std::uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
+  std::size_t at = SpreadBits(reinterpret_cast<std::uintptr_t>(object) >> 4) >> (64 - bits_);
   while (index_[at].Node != 0 && index_[at].Object != object) at = (at + 1) & mask;
   return at;
 }

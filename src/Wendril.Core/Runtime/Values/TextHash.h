@@ -14,4 +14,11 @@ std::uint64_t TextHash(std::u16string_view text) noexcept;
 // Mixes a 64-bit word under the seed (numbers, combined hashes).
 std::uint64_t MixHash(std::uint64_t word) noexcept;
 
+// The unseeded multiplicative spread of a key (an address, a hash already made) for the
+// tables that take their index from its high bits: neighbouring keys land far apart. No
+// outside input chooses these keys, so no seed is needed.
+constexpr std::uint64_t SpreadBits(std::uint64_t key) noexcept {
+  return key * 0x9E3779B97F4A7C15ull;
+}
+
 }  // namespace Wendril::Core
