@@ -349,39 +349,31 @@ bool CodeReader::LooksLikeAssignmentAt(int32_t at) const {
   }
   i = AfterBlanks(i);
   if (i >= n_) return false;
-  // Only "=", ":" and the first characters of compound operators can follow.
-  static const std::array<bool, 128> kFirst = [] {
+  // Only "=", ":" and the first characters of compound operators can follow. Whole or split
+  // by blanks, an operator is written from its first character on: most assignments are "=",
+  // which starts none.
+  static const std::array<bool, 128> kCompoundFirst = [] {
     std::array<bool, 128> first{};
-    first[u'='] = first[u':'] = true;
     for (auto op : OperatorTable::CompoundAssignments()) {
       if (!op.empty() && op[0] < 128) first[op[0]] = true;
     }
     return first;
   }();
-  if (t_[i] >= 128 || !kFirst[t_[i]]) return false;
+  // A plain "=" at `eq`: neither "==" nor "=>".
+  const auto plain_assignment = [&](int32_t eq) {
+    return At(eq) == u'=' && (eq + 1 >= n_ || (t_[eq + 1] != u'=' && t_[eq + 1] != u'>'));
+  };
+  if (t_[i] >= 128 || (!kCompoundFirst[t_[i]] && t_[i] != u'=' && t_[i] != u':')) return false;
   if (t_[i] == u':' && At(i + 1) != u':') {
     const int32_t type_start = AfterBlanks(i + 1);
     const int32_t type_end = TypeText::End(t_, type_start, n_);
     if (type_end < 0) return true;
     const int32_t k = AfterBlanks(type_end);
-    return type_end > type_start && At(k) == u'=' &&
-           (k + 1 >= n_ || (t_[k + 1] != u'=' && t_[k + 1] != u'>'));
+    return type_end > type_start && plain_assignment(k);
   }
-  // Whole or split by blanks, an operator is written from its first character on: most
-  // assignments are "=", which starts none.
-  static const std::array<bool, 128> kCompoundFirst = [] {
-    std::array<bool, 128> first{};
-    for (auto op : OperatorTable::CompoundAssignments()) {
-      if (op.empty()) first.fill(true);
-      if (!op.empty() && op[0] < 128) first[op[0]] = true;
-    }
-    return first;
-  }();
-  if (!kCompoundFirst[t_[i]]) {
-    return t_[i] == u'=' && (i + 1 >= n_ || (t_[i + 1] != u'=' && t_[i + 1] != u'>'));
-  }
+  if (!kCompoundFirst[t_[i]]) return plain_assignment(i);
   for (auto op : OperatorTable::CompoundAssignments()) {
-    if (!op.empty() && op[0] != t_[i]) continue;
+    if (op.empty() || op[0] != t_[i]) continue;
     const std::u16string_view rest = t_.substr(i);
     if (rest.starts_with(op)) return true;
     for (size_t split = 1; split < op.size(); ++split) {
@@ -394,7 +386,7 @@ bool CodeReader::LooksLikeAssignmentAt(int32_t at) const {
       }
     }
   }
-  return t_[i] == u'=' && (i + 1 >= n_ || (t_[i + 1] != u'=' && t_[i + 1] != u'>'));
+  return plain_assignment(i);
 }
 
 bool CodeReader::FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& params_end,
