@@ -44,60 +44,32 @@ constexpr std::array<uint8_t, 0x80> kMarks = [] {
 // about as long as a load from memory.
 constexpr std::size_t kAhead = 4;
 
-// Whether the walk of an XML-form region's trees may find anything, read from its text (the
-// text its trees were parsed from): a text literal is written in quotes (and a value filled in
-// inside one too), an assignment with an = and a lambda with fn. Most regions of that form hold
-// none of them, and their trees are not walked.
-bool MayHoldFindings(std::u16string_view text) {
-  const std::size_t size = text.size();
-  const char16_t* const data = text.data();
-  std::size_t i = 0;
-  // Eight units a step: most blocks hold none of the marks and are passed at once.
-  using Syntax::UnitScan::Units;
-  const Units double_quote = Units{} + u'"', single_quote = Units{} + u'\'',
-              backtick = Units{} + u'`', equals = Units{} + u'=', f = Units{} + u'f';
-  for (; size - i >= Syntax::UnitScan::kStep; i += Syntax::UnitScan::kStep) {
-    const Units units = Syntax::UnitScan::Load(data + i);
-    if (Syntax::UnitScan::HitsOf((units == double_quote) | (units == single_quote) |
-                                 (units == backtick) | (units == equals))
-            .Any()) {
-      return true;
-    }
-    for (Syntax::UnitScan::Hits fs = Syntax::UnitScan::HitsOf(units == f); fs.Any();) {
-      const std::size_t at = i + fs.TakeFirst();
-      if (at + 1 < size && data[at + 1] == u'n') return true;
-    }
-  }
-  for (; i < size; ++i) {
-    const char16_t c = data[i];
-    const uint8_t mark = c < 0x80 ? kMarks[c] : kNone;
-    if (mark == kAlways || ((mark & kF) && i + 1 < size && data[i + 1] == u'n')) return true;
-  }
-  return false;
-}
-
 // Whether a unit may belong to a name: any unit past ASCII may.
 bool InName(char16_t c) { return c >= 0x80 || (kMarks[c] & kName) != 0; }
 
-// Whether the two units at `at` start a finding of a code-form region's walk: the fn of a
-// lambda, or a comparison written as a word (lt, le, gt, ge, eq, ne), which is a token of its
-// own, with no unit of a name on either side.
-bool StartsCodeFinding(const char16_t* data, std::size_t size, std::size_t at) {
+// Whether the two units at `at` start a finding of a region's walk: the fn of a lambda, or in
+// the code form a comparison written as a word (lt, le, gt, ge, eq, ne), which is a token of
+// its own, with no unit of a name on either side.
+bool StartsFinding(const char16_t* data, std::size_t size, std::size_t at, bool code_form) {
   const char16_t c = data[at];
   const char16_t next = data[at + 1];
   if (c == u'f') return next == u'n';
+  if (!code_form) return false;
   const bool word = ((c == u'l' || c == u'g') && (next == u't' || next == u'e')) ||
                     (c == u'e' && next == u'q') || (c == u'n' && next == u'e');
   return word && (at == 0 || !InName(data[at - 1])) && (at + 2 >= size || !InName(data[at + 2]));
 }
 
-// The same for a code-form region, whose walk also finds comparisons written as words.
-bool MayHoldCodeFindings(std::u16string_view text) {
+// Whether the walk of a region's trees may find anything, read from its text (the text its
+// trees were parsed from): a text literal is written in quotes (and a value filled in inside
+// one too), an assignment with an = and a lambda with fn; the code form's walk also finds
+// comparisons written as words. Most regions hold none of them, and their trees are not walked.
+bool MayHoldFindings(std::u16string_view text, bool code_form) {
   const std::size_t size = text.size();
   const char16_t* const data = text.data();
   std::size_t i = 0;
   // Eight pairs of units a step (a unit and the one after it): most blocks hold no mark and
-  // no pair that starts a word or fn.
+  // no pair that starts fn or a word.
   using Syntax::UnitScan::Units;
   const auto unit = [](char16_t c) { return Units{} + static_cast<std::uint16_t>(c); };
   const Units double_quote = unit(u'"'), single_quote = unit(u'\''), backtick = unit(u'`'),
@@ -120,20 +92,24 @@ bool MayHoldCodeFindings(std::u16string_view text) {
             .Any()) {
       return true;
     }
-    for (Syntax::UnitScan::Hits pairs = Syntax::UnitScan::HitsOf(
-             ((units == f) & (after == n)) |
-             (((units == l) | (units == g)) & ((after == t) | (after == e))) |
-             ((units == e) & (after == q)) | ((units == n) & (after == e)));
-         pairs.Any();) {
-      if (StartsCodeFinding(data, size, i + pairs.TakeFirst())) return true;
+    auto starts = (units == f) & (after == n);
+    if (code_form) {
+      starts = starts | (((units == l) | (units == g)) & ((after == t) | (after == e))) |
+               ((units == e) & (after == q)) | ((units == n) & (after == e));
+    }
+    for (Syntax::UnitScan::Hits pairs = Syntax::UnitScan::HitsOf(starts); pairs.Any();) {
+      if (StartsFinding(data, size, i + pairs.TakeFirst(), code_form)) return true;
     }
   }
   if (size > Syntax::UnitScan::kStep) return false;
+  const uint8_t pair_marks = code_form ? (kF | kWord) : kF;
   for (i = 0; i < size; ++i) {
     const char16_t c = data[i];
     const uint8_t mark = c < 0x80 ? kMarks[c] : kNone;
     if (mark == kAlways) return true;
-    if ((mark & (kF | kWord)) && i + 1 < size && StartsCodeFinding(data, size, i)) return true;
+    if ((mark & pair_marks) && i + 1 < size && StartsFinding(data, size, i, code_form)) {
+      return true;
+    }
   }
   return false;
 }
@@ -161,10 +137,7 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
     const ExpressionRegion* region = regions[at];
     roots.clear();
     literals.clear();
-    if (code_form ? !MayHoldCodeFindings(region->Source.Value())
-                  : !MayHoldFindings(region->Source.Value())) {
-      continue;
-    }
+    if (!MayHoldFindings(region->Source.Value(), code_form)) continue;
     const bool template_region = region->Kind == RegionKind::Template;
     region->AppendNodes(roots);
     // Only roots are walked: a parse may hold empty places.
